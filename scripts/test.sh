@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# The whole test suite: set-up when needed, build, then every test under
+# Wine through ctest.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+wine_up
+trap wine_down EXIT
+cd "$BUILD"
+ctest --output-on-failure -j"$(nproc)" "$@"

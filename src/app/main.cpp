@@ -1,0 +1,12 @@
+// A GUI-subsystem exe that opens no window: starting it shows nothing, and
+// the two report files and the exit code are its whole output. The command
+// line and the show command are not read.
+#include <windows.h>
+
+#include "app/run_reports.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    RunReports();
+    return 0; // not reached: the run ends the process itself
+}

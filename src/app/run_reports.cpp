@@ -1,0 +1,47 @@
+// One thread, once through, no waiting: every phase runs to its end before
+// the next begins, and none of them can change the exit code; only the
+// install check decides it.
+#include "app/run_reports.h"
+
+#include <windows.h>
+
+#include "app/program_folder.h"
+#include "compat/input_compat_list.h"
+#include "output/format_bounded.h"
+#include "output/text_file.h"
+#include "report/plugin_listing.h"
+#include "report/report_header.h"
+
+namespace {
+char gReportPath[MAX_PATH];
+char gHostPath[MAX_PATH];
+
+const char kNotAnInstallLine[] =
+    "Winamp plugin file report unable to be generated as this does not appear to be a valid "
+    "Winamp install.\n";
+}
+
+bool IsInstall(const char* hostPath)
+{
+    DWORD attributes = GetFileAttributesA(hostPath);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void RunReports()
+{
+    const char* folder = GetProgramFolder();
+    FormatBounded(gReportPath, MAX_PATH, "%s\\my_plugin_list_ext.txt", folder);
+    FormatBounded(gHostPath, MAX_PATH, "%s\\winamp.exe", folder);
+
+    if (!IsInstall(gHostPath)) {
+        WriteTextToFile(gReportPath, kNotAnInstallLine, 1);
+        InputPluginCompatList();
+        ExitProcess(1);
+    }
+
+    WriteReportHeader(gReportPath, gHostPath);
+    ListPluginCategories(gReportPath);
+    WritePluginSummary(gReportPath);
+    InputPluginCompatList();
+    ExitProcess(0);
+}

@@ -1,0 +1,5 @@
+#include "compat/input_compat_list.h"
+
+void InputPluginCompatList()
+{
+}

@@ -1,0 +1,8 @@
+// Writing one piece of a report: open, write, close. No handle is kept
+// between pieces, so every piece stands alone and a failure loses only it.
+#pragma once
+
+// overwrite nonzero: the file afterwards holds exactly text.
+// overwrite zero: text is added behind the file's end.
+// A missing file is created; a file that cannot be opened drops the text.
+void WriteTextToFile(const char* path, const char* text, int overwrite);

@@ -1,0 +1,13 @@
+#include "report/plugin_listing.h"
+
+void ListPluginCategories(const char*)
+{
+}
+
+void RunLoadingTest(const char*, const char*)
+{
+}
+
+void WritePluginSummary(const char*)
+{
+}

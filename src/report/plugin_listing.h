@@ -1,0 +1,7 @@
+// The body of the plugin file report: every category with its files, their
+// sizes and load tests, and the summary of the counted categories.
+#pragma once
+
+void ListPluginCategories(const char* reportPath);
+void RunLoadingTest(const char* fullPath, const char* reportPath);
+void WritePluginSummary(const char* reportPath);

@@ -1,0 +1,5 @@
+#include "report/report_header.h"
+
+void WriteReportHeader(const char*, const char*)
+{
+}

@@ -1,0 +1,183 @@
+#include "support/e2e.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace e2e {
+
+std::string BinDir()
+{
+    char path[MAX_PATH] = "";
+    DWORD n = GetModuleFileNameA(NULL, path, MAX_PATH);
+    std::string s(path, n);
+    return s.substr(0, s.find_last_of('\\'));
+}
+
+std::string FixturePath(const std::string& name)
+{
+    return BinDir() + "\\fixtures\\" + name;
+}
+
+void MakeDir(const std::string& path)
+{
+    if (CreateDirectoryA(path.c_str(), NULL) || GetLastError() == ERROR_ALREADY_EXISTS)
+        return;
+    size_t cut = path.find_last_of('\\');
+    if (cut != std::string::npos && cut > 2) {
+        MakeDir(path.substr(0, cut));
+        CreateDirectoryA(path.c_str(), NULL);
+    }
+}
+
+void RemoveTree(const std::string& path)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::string name = found.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            std::string child = path + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(child);
+            } else {
+                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(child.c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryA(path.c_str());
+}
+
+std::string MakeInstall(const std::string& name)
+{
+    std::string root = BinDir() + "\\installs";
+    MakeDir(root);
+    std::string path = root + "\\" + name;
+    RemoveTree(path);
+    MakeDir(path);
+    return path;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot create " << path;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, NULL);
+    CloseHandle(file);
+    ASSERT_EQ(written, bytes.size()) << path;
+}
+
+std::string ReadBytes(const std::string& path, bool* exists)
+{
+    if (exists)
+        *exists = false;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              NULL, OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string();
+    std::string bytes;
+    char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, NULL) && got)
+        bytes.append(chunk, got);
+    CloseHandle(file);
+    if (exists)
+        *exists = true;
+    return bytes;
+}
+
+void CopyFixture(const std::string& fixture, const std::string& dest, DWORD size)
+{
+    bool exists = false;
+    std::string bytes = ReadBytes(FixturePath(fixture), &exists);
+    ASSERT_TRUE(exists) << "fixture missing: " << fixture;
+    if (size) {
+        ASSERT_LE(bytes.size(), size) << fixture << " is larger than the size asked for";
+        bytes.resize(size, '\0');
+    }
+    WriteBytes(dest, bytes);
+}
+
+namespace {
+
+void SetWineVersion(const std::string& exeName, const std::string& version)
+{
+    std::string key = "Software\\Wine\\AppDefaults\\" + exeName;
+    HKEY handle;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, NULL, 0, KEY_SET_VALUE, NULL,
+                        &handle, NULL) != ERROR_SUCCESS)
+        return;
+    if (version.empty())
+        RegDeleteValueA(handle, "Version");
+    else
+        RegSetValueExA(handle, "Version", 0, REG_SZ, (const BYTE*)version.c_str(),
+                       (DWORD)version.size() + 1);
+    RegCloseKey(handle);
+}
+
+}  // namespace
+
+RunResult RunKelvane(const std::string& install, const RunOptions& options)
+{
+    RunResult result;
+    std::string exe = install + "\\" + options.exeName;
+    if (options.copyExe) {
+        bool exists = false;
+        std::string image = ReadBytes(BinDir() + "\\kelvane.exe", &exists);
+        EXPECT_TRUE(exists) << "kelvane.exe not built";
+        WriteBytes(exe, image);
+    }
+    SetWineVersion(options.exeName, options.windowsVersion);
+
+    std::string cwd = options.currentDirectory.empty() ? BinDir() : options.currentDirectory;
+    std::vector<char> commandLine(exe.begin(), exe.end());
+    commandLine.insert(commandLine.begin(), '"');
+    commandLine.push_back('"');
+    commandLine.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(exe.c_str(), commandLine.data(), NULL, NULL, FALSE, 0, NULL,
+                        cwd.c_str(), &startup, &process)) {
+        ADD_FAILURE() << "cannot start " << exe << " (error " << GetLastError() << ")";
+        return result;
+    }
+    if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 0xDEAD);
+        ADD_FAILURE() << exe << " did not end within two minutes";
+    }
+    GetExitCodeProcess(process.hProcess, &result.exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+
+    result.report = ReadBytes(install + "\\my_plugin_list_ext.txt", &result.reportExists);
+    result.compat = ReadBytes(install + "\\my_plugin_compat_list.txt", &result.compatExists);
+    return result;
+}
+
+bool MatchesForm(const std::string& text, const std::string& form)
+{
+    size_t t = 0;
+    for (size_t f = 0; f < form.size(); ++f) {
+        if (form[f] == '#') {
+            size_t start = t;
+            while (t < text.size() && text[t] >= '0' && text[t] <= '9')
+                ++t;
+            if (t == start)
+                return false;
+        } else {
+            if (t >= text.size() || text[t] != form[f])
+                return false;
+            ++t;
+        }
+    }
+    return t == text.size();
+}
+
+}  // namespace e2e

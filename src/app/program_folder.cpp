@@ -11,7 +11,10 @@ void CutPathToFolder(char* path, DWORD length)
         path[0] = '\0';
         return;
     }
-    char* cursor = path + length - 1;
+    // The walk starts on the last whole character, not on the last byte:
+    // a name that ends in a double-byte character with a backslash-coded
+    // trail byte must not be cut there either.
+    char* cursor = CharPrevA(path, path + length);
     while (*cursor != '\\' && cursor != path)
         cursor = CharPrevA(path, cursor);
     *cursor = '\0';

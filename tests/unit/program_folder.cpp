@@ -1,0 +1,76 @@
+// Cutting the exe's path to its folder, by whole ANSI characters.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "app/program_folder.h"
+
+namespace {
+
+std::string Cut(const char* path)
+{
+    char buffer[MAX_PATH];
+    lstrcpynA(buffer, path, MAX_PATH);
+    CutPathToFolder(buffer, (DWORD)lstrlenA(buffer));
+    return buffer;
+}
+
+TEST(ProgramFolder, CutsAtTheLastBackslash)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"C:\\Apps\\Winamp\\kelvane.exe", "C:\\Apps\\Winamp"},
+        {"C:\\kelvane.exe", "C:"},                       // a drive's root: letter and colon
+        {"\\\\server\\share\\kelvane.exe", "\\\\server\\share"},
+        {"\\kelvane.exe", ""},                           // only backslash is the first character
+        {"kelvane.exe", ""},                             // no backslash at all
+        {"C:\\Apps\\", "C:\\Apps"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Cut(c.path), c.folder) << c.path;
+}
+
+TEST(ProgramFolder, CutsANameThatFilledTheWholeBuffer)
+{
+    // GetModuleFileNameA may store all 260 places without a terminator.
+    char buffer[MAX_PATH];
+    memset(buffer, 'a', sizeof buffer);
+    memcpy(buffer, "C:\\", 3);
+    buffer[200] = '\\';
+    CutPathToFolder(buffer, MAX_PATH);
+    EXPECT_EQ(strlen(buffer), 200u);
+}
+
+TEST(ProgramFolder, IsTheFolderOfTheRunningExe)
+{
+    char exe[MAX_PATH] = "";
+    GetModuleFileNameA(NULL, exe, MAX_PATH);
+    std::string expected(exe);
+    expected.resize(expected.find_last_of('\\'));
+    EXPECT_EQ(std::string(GetProgramFolder()), expected);
+    EXPECT_EQ(GetProgramFolder(), GetProgramFolder());  // one buffer for the whole run
+}
+
+// Code page 932: "\x95\x5c" is one character whose second byte has the code
+// of a backslash. Runs in the ctest entry that sets a Japanese locale.
+TEST(ProgramFolderDoubleByte, SecondByteIsNoSeparator)
+{
+    if (GetACP() != 932)
+        GTEST_SKIP() << "needs the ANSI code page 932, this process has " << GetACP();
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"C:\\\x95\x5c\\kelvane.exe", "C:\\\x95\x5c"},
+        {"C:\\x\x95\x5cy\\kelvane.exe", "C:\\x\x95\x5cy"},
+        {"C:\\dir\\kelvane\x95\x5c", "C:\\dir"},      // the name ends in such a character
+        {"\x95\x5c\x95\x5c", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Cut(c.path), c.folder) << c.path;
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Lays out a sample install under build/sample from the project's own
+# fixtures, runs kelvane.exe there under Wine and prints both reports.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+BIN="$BUILD/bin"
+FIX="$BIN/fixtures"
+SAMPLE="$BUILD/sample"
+
+# fixture  place-in-the-install  [exact size in bytes]
+layout() {
+  cat <<'LIST'
+host_5_5_7_2707_final.exe  winamp.exe
+LIST
+}
+
+rm -rf "$SAMPLE"
+mkdir -p "$SAMPLE"
+while read -r fixture dest size; do
+  [ -n "$fixture" ] || continue
+  mkdir -p "$(dirname "$SAMPLE/$dest")"
+  cp "$FIX/$fixture" "$SAMPLE/$dest"
+  if [ -n "${size:-}" ]; then truncate -s "$size" "$SAMPLE/$dest"; fi
+done < <(layout)
+cp "$BIN/kelvane.exe" "$SAMPLE/kelvane.exe"
+
+wine_up
+trap wine_down EXIT
+rc=0
+(cd "$BUILD" && wine "$SAMPLE/kelvane.exe" </dev/null >/dev/null 2>&1) || rc=$?
+
+for report in my_plugin_list_ext.txt my_plugin_compat_list.txt; do
+  echo "===== $SAMPLE/$report ====="
+  if [ -f "$SAMPLE/$report" ]; then cat "$SAMPLE/$report"; echo; else echo "(not written)"; fi
+  echo
+done
+echo "kelvane.exe exit code: $rc"

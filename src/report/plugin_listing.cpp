@@ -4,10 +4,6 @@ void ListPluginCategories(const char*)
 {
 }
 
-void RunLoadingTest(const char*, const char*)
-{
-}
-
 void WritePluginSummary(const char*)
 {
 }

@@ -1,13 +1,60 @@
+// Every row of the category table in turn: its heading and note, then each
+// entry the directory search returns, in the order it returns them, with
+// its size and load test, then how many were found. Nothing is sorted and
+// nothing is skipped, a folder with a matching name included: the report
+// shows what the search shows. Every piece is appended on its own.
 #include "report/plugin_listing.h"
 
-void ListPluginCategories(const char*)
+#include <windows.h>
+
+#include "app/program_folder.h"
+#include "output/format_bounded.h"
+#include "output/text_file.h"
+#include "report/entry_line.h"
+#include "report/plugin_categories.h"
+
+namespace {
+
+void ListCategory(int index, const char* folder, const char* reportPath)
 {
+    const PluginCategory& row = kPluginCategories[index];
+    char pattern[MAX_PATH] = "";
+    char line[kEntryLineCapacity] = "";
+    char text[2048] = "";
+
+    FormatBounded(pattern, sizeof pattern, row.searchPatternForm, folder, row.tag);
+    FormatBounded(text, sizeof text, "\r\n\r\n<< %s %s>>\r\n", row.heading, row.headingSuffix);
+    WriteTextToFile(reportPath, text, 0);
+    WriteTextToFile(reportPath, row.noteLine, 0);
+
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        WriteTextToFile(reportPath, "none found\r\n", 0);
+        return;
+    }
+    do {
+        FormatEntryLine(line, &found);
+        WriteTextToFile(reportPath, line, 0);
+        // Counted before the load test: a file that fails to load is still installed.
+        ++gPluginFoundCounts[index];
+        FormatBounded(line, sizeof line, row.pathForm, folder, found.cFileName);
+        RunLoadingTest(line, reportPath);
+        WriteTextToFile(reportPath, "\r\n", 0);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+
+    if (gPluginFoundCounts[index] != 0) {
+        FormatBounded(text, sizeof text, "(%d found)\r\n", gPluginFoundCounts[index]);
+        WriteTextToFile(reportPath, text, 0);
+    }
 }
 
-void RunLoadingTest(const char*, const char*)
-{
-}
+}  // namespace
 
-void WritePluginSummary(const char*)
+void ListPluginCategories(const char* reportPath)
 {
+    const char* folder = GetProgramFolder();
+    for (int i = 0; i < kPluginCategoryCount; ++i)
+        ListCategory(i, folder, reportPath);
 }

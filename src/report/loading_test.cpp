@@ -1,0 +1,19 @@
+// A plug-in is loaded into this very process and freed at once; only
+// whether a module results is reported. The error mode is set for the load
+// alone, so that a missing drive or a dependency the system cannot find
+// brings up no box nobody is there to answer, and is put back afterwards.
+#include <windows.h>
+
+#include "output/text_file.h"
+#include "report/plugin_listing.h"
+
+void RunLoadingTest(const char* fullPath, const char* reportPath)
+{
+    UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS);
+    HMODULE module = LoadLibraryA(fullPath);
+    if (!module)
+        WriteTextToFile(reportPath, "\tLoading test failed", 0);
+    else
+        FreeLibrary(module);
+    SetErrorMode(previousMode);
+}

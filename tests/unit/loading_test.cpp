@@ -1,0 +1,66 @@
+// The load test of one file: the mark it leaves in the report, the error
+// mode in force while the module loads, and the error mode afterwards.
+#include <gtest/gtest.h>
+
+#include "report/plugin_listing.h"
+#include "support/e2e.h"
+
+namespace {
+
+// GetErrorMode is Vista's; setting and restoring reads the mode everywhere.
+UINT ReadErrorMode()
+{
+    UINT mode = SetErrorMode(0);
+    SetErrorMode(mode);
+    return mode;
+}
+
+struct LoadCase {
+    const char* fixture;
+    const char* mark;
+};
+
+const LoadCase kLoadCases[] = {
+    {"plugin_ok.dll", ""},
+    {"plugin_missing_dependency.dll", "\tLoading test failed"},
+};
+
+// Starting modes without and with the flag the test sets, so a mode merged
+// with the old flags, or left behind, shows.
+const UINT kStartModes[] = {0, SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX,
+                            SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX};
+
+TEST(LoadingTest, MarksOnlyFailedLoadsAndRestoresTheErrorMode)
+{
+    std::string folder = e2e::MakeInstall("loading_test");
+    std::string report = folder + "\\report.txt";
+    UINT callerMode = ReadErrorMode();
+    for (const LoadCase& c : kLoadCases) {
+        for (UINT mode : kStartModes) {
+            SCOPED_TRACE(std::string(c.fixture) + " from mode " + std::to_string(mode));
+            DeleteFileA(report.c_str());
+            SetErrorMode(mode);
+            std::string path = e2e::FixturePath(c.fixture);
+            RunLoadingTest(path.c_str(), report.c_str());
+            EXPECT_EQ(ReadErrorMode(), mode);
+            EXPECT_EQ(e2e::ReadBytes(report), c.mark);
+            EXPECT_EQ(GetModuleHandleA(path.c_str()), (HMODULE)NULL) << "module left loaded";
+        }
+    }
+    SetErrorMode(callerMode);
+}
+
+TEST(LoadingTest, ModuleLoadsUnderCriticalErrorBoxesOffAlone)
+{
+    std::string folder = e2e::MakeInstall("loading_mode");
+    std::string report = folder + "\\report.txt";
+    UINT callerMode = SetErrorMode(SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetEnvironmentVariableA("KELVANE_LOAD_ERROR_MODE", NULL);
+    RunLoadingTest(e2e::FixturePath("plugin_ok.dll").c_str(), report.c_str());
+    char seen[16] = "";
+    GetEnvironmentVariableA("KELVANE_LOAD_ERROR_MODE", seen, sizeof seen);
+    EXPECT_STREQ(seen, "00000001");
+    SetErrorMode(callerMode);
+}
+
+}  // namespace

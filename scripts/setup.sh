@@ -8,7 +8,7 @@ BUILD="${KELVANE_BUILD:-$ROOT/build}"
 
 need=()
 for pkg in g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev \
-           wine wine32:i386 cmake make python3 googletest; do
+           wine wine32:i386 cmake make python3 googletest locales; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -20,6 +20,16 @@ if [ ${#need[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${need[@]}" >&2
 fi
+
+# The locales the tests run under. Wine reads the locale's name for the
+# Windows user locale and code page, but converts file names with the Unix
+# locale's own charset, which must therefore exist.
+for loc in en_US en_GB ja_JP; do
+  if ! locale -a 2>/dev/null | grep -qix "$loc.utf8"; then
+    SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+    $SUDO localedef -i "$loc" -f UTF-8 "$loc.UTF-8" >&2
+  fi
+done
 
 export WINEPREFIX="$BUILD/wine" WINEDEBUG=-all
 mkdir -p "$BUILD"

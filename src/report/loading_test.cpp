@@ -7,12 +7,14 @@
 #include "output/text_file.h"
 #include "report/plugin_listing.h"
 
+const char kLoadingTestFailedMark[] = "\tLoading test failed";
+
 void RunLoadingTest(const char* fullPath, const char* reportPath)
 {
     UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS);
     HMODULE module = LoadLibraryA(fullPath);
     if (!module)
-        WriteTextToFile(reportPath, "\tLoading test failed", 0);
+        WriteTextToFile(reportPath, kLoadingTestFailedMark, 0);
     else
         FreeLibrary(module);
     SetErrorMode(previousMode);

@@ -38,8 +38,14 @@ void ListCategory(int index, const char* folder, const char* reportPath)
         WriteTextToFile(reportPath, line, 0);
         // Counted before the load test: a file that fails to load is still installed.
         ++gPluginFoundCounts[index];
-        FormatBounded(line, sizeof line, row.pathForm, folder, found.cFileName);
-        RunLoadingTest(line, reportPath);
+        // A full path that does not fit in 259 characters is one that no
+        // Windows loads, and its cut would name another file (LoadLibraryA
+        // even adds ".dll" to a cut without an extension): the test has
+        // failed without a load.
+        if (FormatBounded(line, sizeof line, row.pathForm, folder, found.cFileName) == S_OK)
+            RunLoadingTest(line, reportPath);
+        else
+            WriteTextToFile(reportPath, kLoadingTestFailedMark, 0);
         WriteTextToFile(reportPath, "\r\n", 0);
     } while (FindNextFileA(search, &found));
     FindClose(search);

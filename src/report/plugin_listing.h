@@ -4,4 +4,6 @@
 
 void ListPluginCategories(const char* reportPath);
 void RunLoadingTest(const char* fullPath, const char* reportPath);
+// What an entry line carries when its file did not load.
+extern const char kLoadingTestFailedMark[];
 void WritePluginSummary(const char* reportPath);

@@ -1,6 +1,7 @@
-// The user locale (not the system's) decides both forms, and nothing is added
-// but " at ": no time zone, no weekday. A format call that fails leaves its
-// half as it was; the stamp is made from whatever the buffer then holds.
+// The user's locale, not the system's, sets the forms: the reader of the
+// report is the user who ran it. Date and time come from one reading of the
+// clock, so they cannot straddle midnight. A failed format call leaves its
+// buffer as it was and the stamp is built from that.
 #include "probes/date_time_stamp.h"
 
 #include <windows.h>
@@ -8,17 +9,18 @@
 #include "output/format_bounded.h"
 
 namespace {
-char gStampDate[128];
-char gStampTime[128];
+char gDateText[128];
+char gTimeText[128];
 char gStamp[256];
 }
 
 const char* FormatDateTimeStamp()
 {
-    SYSTEMTIME now = {};
+    SYSTEMTIME now;
+    ZeroMemory(&now, sizeof now);
     GetLocalTime(&now);
-    GetDateFormatA(LOCALE_USER_DEFAULT, 0, &now, NULL, gStampDate, 128);
-    GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &now, NULL, gStampTime, 128);
-    FormatBounded(gStamp, sizeof gStamp, "%s at %s", gStampDate, gStampTime);
+    GetDateFormatA(LOCALE_USER_DEFAULT, 0, &now, NULL, gDateText, sizeof gDateText);
+    GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &now, NULL, gTimeText, sizeof gTimeText);
+    FormatBounded(gStamp, sizeof gStamp, "%s at %s", gDateText, gTimeText);
     return gStamp;
 }

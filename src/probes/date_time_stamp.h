@@ -1,6 +1,7 @@
-// When a report was made, as the user would write it: the date and the time
-// in the forms the user's locale sets, from one reading of the clock.
+// When a report was made: the local date and time in the user's own short
+// forms, "<date> at <time>".
 #pragma once
 
-// "<date> at <time>". Returns a static buffer that the next call overwrites.
+// One reading of the clock. Returns a static 256-character buffer that the
+// next call overwrites.
 const char* FormatDateTimeStamp();

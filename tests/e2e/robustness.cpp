@@ -40,6 +40,24 @@ std::string CompatRows(const std::string& compat)
     return compat.substr(start, end - start);
 }
 
+// Files whose path passes 259 characters can only be made through the
+// wide-character calls with the "\\\\?\\" prefix; the program meets them
+// all the same, through its own searches.
+void CopyFixtureToLongPath(const std::string& fixture, const std::string& dest)
+{
+    std::string bytes = ReadBytes(FixturePath(fixture));
+    bytes.resize(4096);
+    std::string full = "\\\\?\\" + dest;
+    wchar_t wide[1024];
+    int n = MultiByteToWideChar(CP_ACP, 0, full.c_str(), -1, wide, 1024);
+    ASSERT_GT(n, 0);
+    HANDLE file = CreateFileW(wide, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << dest;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, NULL);
+    CloseHandle(file);
+}
+
 // The name a report gets in a long folder: its path cut to 259 characters.
 std::string CutPath(const std::string& folder, const std::string& name)
 {
@@ -117,8 +135,9 @@ TEST(Robustness, ReadOnlyReportFile)
 
 // The longest folder an exe can be started from has 247 characters (its own
 // path must stay below 260). There both report paths are cut, each to a
-// name of its own, the search patterns lose their ".dll", and the plug-in's
-// load path of 264 characters does not fit: its entry is marked.
+// name of its own, and every plug-in path passes 259 characters, so the
+// ANSI searches do not return the plug-in at all: both reports are whole
+// and list nothing.
 TEST(Robustness, LongestInstallFolder)
 {
     std::string root = MakeInstall("longest");
@@ -126,19 +145,17 @@ TEST(Robustness, LongestInstallFolder)
     ASSERT_EQ(folder.size(), 247u);
     MakeDir(folder + "\\plugins");
     CopyFixture("host_plain.exe", folder + "\\winamp.exe");
-    CopyFixture("input_beta.dll", folder + "\\plugins\\in_b.dll", 8192);
+    CopyFixtureToLongPath("input_beta.dll", folder + "\\plugins\\in_b.dll");
 
     RunResult run = RunKelvane(folder);
     EXPECT_EQ(run.exitCode, 0u);
     std::string report = ReadBytes(CutPath(folder, "my_plugin_list_ext.txt"));
     std::string compat = ReadBytes(CutPath(folder, "my_plugin_compat_list.txt"));
-    EXPECT_NE(report.find("\r\nin_b.dll\t(8 kb)\tLoading test failed\r\n(1 found)"), std::string::npos)
-        << report;
-    EXPECT_NE(report.find("Total: 1 plugin installed"), std::string::npos);
-    // The compatibility list's entry path has room for 519 characters.
-    EXPECT_EQ(CompatRows(compat), "in_b.dll\t * \t\t% \t || \r\n");
-    EXPECT_NE(compat.find("found 1 installed input plugins in '" + folder + "\\Plugins'"),
-              std::string::npos);
+    EXPECT_EQ(report.find("Generating Winamp plugin file report for "), 0u) << report;
+    EXPECT_NE(report.find("<< Input plugins >>\r\n\r\nnone found\r\n"), std::string::npos);
+    EXPECT_EQ(report.substr(report.rfind("\r\n\r\nTotal:")), "\r\n\r\nTotal: 0 plugin installed");
+    EXPECT_EQ(compat, "Summary:\r\n\r\n'Kelvane (External)' found 0 installed input plugins in '" +
+                          folder + "\\Plugins'");
 }
 
 // A load path cut to 259 characters names another file: with a folder of
@@ -152,7 +169,7 @@ TEST(Robustness, CutLoadPathIsNotLoaded)
     MakeDir(folder + "\\plugins");
     CopyFixture("host_plain.exe", folder + "\\winamp.exe");
     CopyFixture("plugin_ok.dll", folder + "\\plugins\\in_ab.dll", 4096);
-    CopyFixture("plugin_missing_dependency.dll", folder + "\\plugins\\in_ab.dll.dll", 4096);
+    CopyFixtureToLongPath("plugin_missing_dependency.dll", folder + "\\plugins\\in_ab.dll.dll");
     RunResult run = RunKelvane(folder);
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(Section(ReportBody(ReadBytes(CutPath(folder, "my_plugin_list_ext.txt"))), "in_ab",

@@ -24,7 +24,7 @@ fi
 # The locales the tests run under. Wine reads the locale's name for the
 # Windows user locale and code page, but converts file names with the Unix
 # locale's own charset, which must therefore exist.
-for loc in en_US en_GB ja_JP; do
+for loc in en_US en_GB de_DE ja_JP; do
   if ! locale -a 2>/dev/null | grep -qix "$loc.utf8"; then
     SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
     $SUDO localedef -i "$loc" -f UTF-8 "$loc.UTF-8" >&2

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/expected_texts.h"
 
 using namespace e2e;
 
@@ -20,19 +21,6 @@ std::vector<std::string> Lines(const std::string& text)
         lines.push_back(text.substr(start, end - start));
     lines.push_back(text.substr(start));
     return lines;
-}
-
-// The figure for this machine, rounded half up on the exact byte count.
-std::string ExpectedMemoryLine()
-{
-    MEMORYSTATUSEX memory = {};
-    memory.dwLength = sizeof memory;
-    GlobalMemoryStatusEx(&memory);
-    ULONGLONG hundredths = (memory.ullTotalPhys * 100 + (1ull << 29)) >> 30;
-    char line[64];
-    snprintf(line, sizeof line, "Memory available: %llu.%02llu GB", hundredths / 100,
-             hundredths % 100);
-    return line;
 }
 
 // en_US, the tests' locale: "12/18/2026 at 3:36:51 PM".

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/e2e.h"
+#include "support/expected_texts.h"
 #include "support/held_file.h"
 #include "support/report_body.h"
 
@@ -31,12 +32,12 @@ std::string MakeSmallInstall(const std::string& name, bool withHost)
 // the summary.
 std::string CompatRows(const std::string& compat)
 {
-    const std::string legendEnd = "unicode version of the api\r\n\r\n\r\n";
-    size_t start = compat.find(legendEnd);
+    const std::string legend = kExpectedCompatLegend;
+    size_t start = compat.find(legend);
     size_t end = compat.find("\r\n\r\nSummary:");
     if (start == std::string::npos || end == std::string::npos || end < start)
         return "(no rows) " + compat;
-    start += legendEnd.size();
+    start += legend.size();
     return compat.substr(start, end - start);
 }
 
@@ -154,8 +155,7 @@ TEST(Robustness, LongestInstallFolder)
     EXPECT_EQ(report.find("Generating Winamp plugin file report for "), 0u) << report;
     EXPECT_NE(report.find("<< Input plugins >>\r\n\r\nnone found\r\n"), std::string::npos);
     EXPECT_EQ(report.substr(report.rfind("\r\n\r\nTotal:")), "\r\n\r\nTotal: 0 plugin installed");
-    EXPECT_EQ(compat, "Summary:\r\n\r\n'Kelvane (External)' found 0 installed input plugins in '" +
-                          folder + "\\Plugins'");
+    EXPECT_EQ(compat, ExpectedCompatSummary(folder, "0"));
 }
 
 // A load path cut to 259 characters names another file: with a folder of

@@ -10,7 +10,17 @@ SAMPLE="$BUILD/sample"
 # fixture  place-in-the-install  [exact size in bytes]
 layout() {
   cat <<'LIST'
-host_5_5_7_2707_final.exe  winamp.exe
+hv_final.exe                   winamp.exe
+input_alpha.dll                Plugins/in_alpha.dll         65536
+input_beta.dll                 Plugins/in_beta.dll          10240
+plugin_missing_dependency.dll  Plugins/in_delta.dll         12800
+input_gamma.dll                Plugins/in_gamma.dll         8192
+plugin_ok.dll                  Plugins/out_ds.dll           20480
+plugin_ok.dll                  Plugins/gen_hotkeys.dll      6144
+plugin_missing_dependency.dll  Plugins/pmp_ipod.dll         4096
+plugin_ok.dll                  Plugins/Gracenote/cddb.dll   4096
+plugin_ok.dll                  System/jnet.w5s              30720
+plugin_ok.dll                  ab.dll                       7168
 LIST
 }
 

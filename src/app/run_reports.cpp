@@ -19,13 +19,15 @@ char gHostPath[MAX_PATH];
 const char kNotAnInstallLine[] =
     "Winamp plugin file report unable to be generated as this does not appear to be a valid "
     "Winamp install.\n";
-}
 
+// True when hostPath names an existing file (a folder of that name does not
+// count): the one check whose outcome decides the exit code.
 bool IsInstall(const char* hostPath)
 {
     DWORD attributes = GetFileAttributesA(hostPath);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+}  // namespace
 
 void RunReports()
 {

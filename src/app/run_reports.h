@@ -5,7 +5,3 @@
 // Never returns: ends the process with 0 after a full run, or 1 when the
 // program folder holds no winamp.exe.
 void RunReports();
-
-// True when hostPath names an existing file (a folder of that name does not
-// count): the one check whose outcome decides the exit code.
-bool IsInstall(const char* hostPath);

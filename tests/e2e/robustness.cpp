@@ -13,10 +13,6 @@ using namespace e2e;
 
 namespace {
 
-const char kFailureLine[] =
-    "Winamp plugin file report unable to be generated as this does not appear to be a valid "
-    "Winamp install.\n";
-
 // An install with one input plug-in that is listed in both reports.
 std::string MakeSmallInstall(const std::string& name, bool withHost)
 {
@@ -110,7 +106,7 @@ TEST(Robustness, FoldersInPlaceOfTheReportFiles)
         if (withHost)
             EXPECT_NE(run.report.find("Total: 1 plugin installed"), std::string::npos);
         else
-            EXPECT_EQ(run.report, kFailureLine);
+            EXPECT_EQ(run.report, kExpectedFailureLine);
     }
 }
 
@@ -119,13 +115,7 @@ TEST(Robustness, ReadOnlyReportFile)
     std::string install = MakeSmallInstall("read_only_report", true);
     std::string report = install + "\\my_plugin_list_ext.txt";
     WriteBytes(report, "old report");
-    SetFileAttributesA(report.c_str(), FILE_ATTRIBUTE_READONLY);
-    // Wine keeps the read-only mark in the Unix write bits, which root may
-    // ignore: only where the open is refused is there anything to show.
-    HANDLE probe = CreateFileA(report.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
-    bool enforced = probe == INVALID_HANDLE_VALUE;
-    if (!enforced)
-        CloseHandle(probe);
+    bool enforced = MakeReadOnly(report);
     RunResult run = RunKelvane(install);
     SetFileAttributesA(report.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(run.exitCode, 0u);

@@ -2,15 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "support/e2e.h"
+#include "support/expected_texts.h"
 #include "support/held_file.h"
 
 using namespace e2e;
 
 namespace {
-
-const char kFailureLine[] =
-    "Winamp plugin file report unable to be generated as this does not appear to be a valid "
-    "Winamp install.\n";
 
 TEST(RunControl, FolderWithoutHostGetsTheFailureLineAndExitCode1)
 {
@@ -19,7 +16,7 @@ TEST(RunControl, FolderWithoutHostGetsTheFailureLineAndExitCode1)
     RunResult run = RunKelvane(install);
     EXPECT_EQ(run.exitCode, 1u);
     EXPECT_TRUE(run.reportExists);
-    EXPECT_EQ(run.report, kFailureLine);
+    EXPECT_EQ(run.report, kExpectedFailureLine);
     EXPECT_TRUE(run.compatExists);
 }
 
@@ -29,7 +26,7 @@ TEST(RunControl, FolderNamedLikeTheHostIsNoInstall)
     MakeDir(install + "\\winamp.exe");
     RunResult run = RunKelvane(install);
     EXPECT_EQ(run.exitCode, 1u);
-    EXPECT_EQ(run.report, kFailureLine);
+    EXPECT_EQ(run.report, kExpectedFailureLine);
 }
 
 TEST(RunControl, InstallEndsWithExitCode0)
@@ -38,7 +35,7 @@ TEST(RunControl, InstallEndsWithExitCode0)
     CopyFixture("host_plain.exe", install + "\\winamp.exe");
     RunResult run = RunKelvane(install);
     EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_NE(run.report, kFailureLine);
+    EXPECT_NE(run.report, kExpectedFailureLine);
 }
 
 TEST(RunControl, ReportsLandBesideTheExeWhateverTheCurrentDirectory)
@@ -49,7 +46,7 @@ TEST(RunControl, ReportsLandBesideTheExeWhateverTheCurrentDirectory)
     options.currentDirectory = elsewhere;
     RunResult run = RunKelvane(install, options);
     EXPECT_EQ(run.exitCode, 1u);
-    EXPECT_EQ(run.report, kFailureLine);
+    EXPECT_EQ(run.report, kExpectedFailureLine);
     EXPECT_TRUE(run.compatExists);
     bool strayReport = true, strayCompat = true;
     ReadBytes(elsewhere + "\\my_plugin_list_ext.txt", &strayReport);
@@ -96,7 +93,7 @@ TEST(RunControl, PathsNear260Characters)
 
     RunResult run = RunKelvane(folder);
     EXPECT_EQ(run.exitCode, 1u);
-    EXPECT_EQ(ReadBytes(folder + "\\my_plugin_l"), kFailureLine);
+    EXPECT_EQ(ReadBytes(folder + "\\my_plugin_l"), kExpectedFailureLine);
 
     CopyFixture("host_plain.exe", folder + "\\winamp.exe");
     run = RunKelvane(folder);

@@ -73,6 +73,16 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     ASSERT_EQ(written, bytes.size()) << path;
 }
 
+bool MakeReadOnly(const std::string& path)
+{
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    HANDLE probe = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
+    if (probe == INVALID_HANDLE_VALUE)
+        return true;
+    CloseHandle(probe);
+    return false;
+}
+
 std::string ReadBytes(const std::string& path, bool* exists)
 {
     if (exists)

@@ -30,6 +30,10 @@ void RemoveTree(const std::string& path);
 // test when the image is larger already).
 void CopyFixture(const std::string& fixture, const std::string& dest, DWORD size = 0);
 void WriteBytes(const std::string& path, const std::string& bytes);
+// Marks the file read-only and tells whether the platform then refuses to
+// open it for writing: Wine keeps the mark in the Unix write bits, which
+// root ignores, so under Wine as root there is no read-only case to show.
+bool MakeReadOnly(const std::string& path);
 // The file's bytes; exists is false (and the result empty) when it cannot be read.
 std::string ReadBytes(const std::string& path, bool* exists = nullptr);
 

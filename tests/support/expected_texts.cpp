@@ -8,6 +8,10 @@
 
 namespace e2e {
 
+const char kExpectedFailureLine[] =
+    "Winamp plugin file report unable to be generated as this does not appear to be a valid "
+    "Winamp install.\n";
+
 const char kExpectedCompatLegend[] =
     "Listing of installed input plugins (in_*) and the relevent apis which they indicate that they\r\n"
     "support to allow you to see how well the plugin is likely to work with different Winamp builds.\r\n"

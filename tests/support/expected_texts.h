@@ -6,6 +6,9 @@
 
 namespace e2e {
 
+// The whole plugin file report of a folder without winamp.exe.
+extern const char kExpectedFailureLine[];
+
 // The 18 lines that follow the compatibility list's header line.
 extern const char kExpectedCompatLegend[];
 

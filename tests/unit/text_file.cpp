@@ -65,15 +65,9 @@ TEST(WriteTextToFile, UnopenableTargetsAreIgnored)
     std::string folder = MakeInstall("unit_text_file_bad");
     std::string readOnly = folder + "\\read_only.txt";
     WriteBytes(readOnly, "old");
-    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
-    // Wine keeps the read-only mark in the Unix write bits, which root may
-    // ignore; only where the platform refuses the open is there a case.
-    HANDLE probe = CreateFileA(readOnly.c_str(), GENERIC_WRITE, 0, NULL, OPEN_EXISTING, 0, NULL);
-    if (probe == INVALID_HANDLE_VALUE) {
+    if (MakeReadOnly(readOnly)) {
         WriteTextToFile(readOnly.c_str(), "new", 1);
         EXPECT_EQ(ReadBytes(readOnly), "old");
-    } else {
-        CloseHandle(probe);
     }
     SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 

@@ -7,6 +7,5 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    RunReports();
-    return 0; // not reached: the run ends the process itself
+    ExitProcess(RunReports());
 }

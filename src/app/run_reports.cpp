@@ -1,10 +1,12 @@
 // One thread, once through, no waiting: every phase runs to its end before
-// the next begins, and none of them can change the exit code; only the
-// install check decides it.
+// the next begins. The install check decides the exit code, unless a report
+// could not be replaced: the folder may then keep an older one, and a user
+// must not paste that as this run's. Later pieces that fail stay silent.
 #include "app/run_reports.h"
 
 #include <windows.h>
 
+#include "app/exit_codes.h"
 #include "app/program_folder.h"
 #include "compat/input_compat_list.h"
 #include "output/format_bounded.h"
@@ -29,7 +31,7 @@ bool IsInstall(const char* hostPath)
 }
 }  // namespace
 
-void RunReports()
+UINT RunReports()
 {
     const char* folder = GetProgramFolder();
     FormatBounded(gReportPath, MAX_PATH, "%s\\my_plugin_list_ext.txt", folder);
@@ -38,12 +40,12 @@ void RunReports()
     if (!IsInstall(gHostPath)) {
         WriteTextToFile(gReportPath, kNotAnInstallLine, 1);
         InputPluginCompatList();
-        ExitProcess(1);
+        return kExitNotAnInstall;
     }
 
-    WriteReportHeader(gReportPath, gHostPath);
+    bool reportWritten = WriteReportHeader(gReportPath, gHostPath);
     ListPluginCategories(gReportPath);
     WritePluginSummary(gReportPath);
-    InputPluginCompatList();
-    ExitProcess(0);
+    bool compatWritten = InputPluginCompatList();
+    return reportWritten && compatWritten ? kExitFullRun : kExitReportsNotFound;
 }

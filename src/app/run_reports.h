@@ -1,7 +1,9 @@
 // The run: program folder, the two paths, the install check, the phases in
 // their fixed order, and the exit code.
 #pragma once
+#include <windows.h>
 
-// Never returns: ends the process with 0 after a full run, or 1 when the
-// program folder holds no winamp.exe.
-void RunReports();
+// Runs every phase and returns the exit code (app/exit_codes.h): 0 after a
+// full run, 1 when the program folder holds no winamp.exe, 2 when a report's
+// first write failed. The caller ends the process with it.
+UINT RunReports();

@@ -4,7 +4,9 @@
 
 // Searches Plugins\in_*.dll of the program folder on its own, probes every
 // plug-in that loads and hands out its input module, and rewrites the list.
-void InputPluginCompatList();
+// False when the list's first write (the header, or the summary when nothing
+// is listed) failed, so that the file is not this run's list.
+bool InputPluginCompatList();
 
 // The summary's share in whole percent, truncated (2 of 3 gives 66); listed
 // is above 0.

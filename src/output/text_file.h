@@ -5,4 +5,6 @@
 // overwrite nonzero: the file afterwards holds exactly text.
 // overwrite zero: text is added behind the file's end.
 // A missing file is created; a file that cannot be opened drops the text.
-void WriteTextToFile(const char* path, const char* text, int overwrite);
+// True when the file was opened and took the whole text: a report whose
+// first write fails is not what the run found.
+bool WriteTextToFile(const char* path, const char* text, int overwrite);

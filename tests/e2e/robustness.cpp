@@ -69,7 +69,8 @@ TEST(Robustness, ReportFileHeldForTheWholeRun)
         HeldFile held = HoldFile(install + "\\my_plugin_list_ext.txt");
         RunResult run = RunKelvane(install);
         ReleaseFile(&held);
-        EXPECT_EQ(run.exitCode, withHost ? 0u : 1u);
+        // A lost report is no success, but "not an install" speaks first.
+        EXPECT_EQ(run.exitCode, withHost ? 2u : 1u);
         EXPECT_EQ(ReadBytes(install + "\\my_plugin_list_ext.txt"), "");
         // The other file is whole.
         EXPECT_EQ(CompatRows(run.compat), "in_beta.dll\t * \t\t% \t || \r\n");
@@ -83,7 +84,7 @@ TEST(Robustness, CompatFileHeldForTheWholeRun)
     HeldFile held = HoldFile(install + "\\my_plugin_compat_list.txt");
     RunResult run = RunKelvane(install);
     ReleaseFile(&held);
-    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.exitCode, 2u);
     EXPECT_EQ(ReadBytes(install + "\\my_plugin_compat_list.txt"), "");
     EXPECT_NE(ReportBody(run.report).find("in_beta.dll\t(8 kb)\r\n(1 found)\r\n"), std::string::npos);
     EXPECT_NE(run.report.find("Total: 1 plugin installed"), std::string::npos);
@@ -96,13 +97,19 @@ TEST(Robustness, FoldersInPlaceOfTheReportFiles)
         std::string install = MakeSmallInstall(withHost ? "dir_reports" : "dir_reports_nohost", withHost);
         MakeDir(install + "\\my_plugin_list_ext.txt");
         RunResult run = RunKelvane(install);
-        EXPECT_EQ(run.exitCode, withHost ? 0u : 1u);
+        EXPECT_EQ(run.exitCode, withHost ? 2u : 1u);
         EXPECT_EQ(CompatRows(run.compat), "in_beta.dll\t * \t\t% \t || \r\n");
 
+        // The first run left a compatibility list file behind: it must go
+        // before a folder can stand in its place.
         RemoveTree(install + "\\my_plugin_list_ext.txt");
+        DeleteFileA((install + "\\my_plugin_compat_list.txt").c_str());
         MakeDir(install + "\\my_plugin_compat_list.txt");
+        ASSERT_NE(GetFileAttributesA((install + "\\my_plugin_compat_list.txt").c_str()) &
+                      FILE_ATTRIBUTE_DIRECTORY,
+                  0u);
         run = RunKelvane(install);
-        EXPECT_EQ(run.exitCode, withHost ? 0u : 1u);
+        EXPECT_EQ(run.exitCode, withHost ? 2u : 1u);
         if (withHost)
             EXPECT_NE(run.report.find("Total: 1 plugin installed"), std::string::npos);
         else
@@ -118,9 +125,10 @@ TEST(Robustness, ReadOnlyReportFile)
     bool enforced = MakeReadOnly(report);
     RunResult run = RunKelvane(install);
     SetFileAttributesA(report.c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(run.exitCode, 0u);
-    if (enforced)
+    if (enforced) {
+        EXPECT_EQ(run.exitCode, 2u);
         EXPECT_EQ(run.report, "old report");
+    }
     EXPECT_EQ(CompatRows(run.compat), "in_beta.dll\t * \t\t% \t || \r\n");
 }
 

@@ -55,9 +55,9 @@ TEST(RunControl, ReportsLandBesideTheExeWhateverTheCurrentDirectory)
     EXPECT_FALSE(strayCompat);
 }
 
-// Nothing that goes wrong with the report files changes the exit code: it
-// is the install check's alone.
-TEST(RunControl, UnwritableReportKeepsTheExitCode)
+// A report that cannot be replaced may leave an older one in the folder:
+// the run says so with 2, unless the folder is no install at all.
+TEST(RunControl, UnwritableReportGivesExitCode2)
 {
     for (bool isInstall : {false, true}) {
         std::string install = MakeInstall(isInstall ? "held_install" : "held_no_host");
@@ -66,7 +66,7 @@ TEST(RunControl, UnwritableReportKeepsTheExitCode)
         HeldFile held = HoldFile(install + "\\my_plugin_list_ext.txt");
         RunResult run = RunKelvane(install);
         ReleaseFile(&held);
-        EXPECT_EQ(run.exitCode, isInstall ? 0u : 1u);
+        EXPECT_EQ(run.exitCode, isInstall ? 2u : 1u);
         EXPECT_EQ(ReadBytes(install + "\\my_plugin_list_ext.txt"), "");
         EXPECT_TRUE(run.compatExists);
 
@@ -75,7 +75,7 @@ TEST(RunControl, UnwritableReportKeepsTheExitCode)
             CopyFixture("host_plain.exe", asFolder + "\\winamp.exe");
         MakeDir(asFolder + "\\my_plugin_list_ext.txt");
         run = RunKelvane(asFolder);
-        EXPECT_EQ(run.exitCode, isInstall ? 0u : 1u);
+        EXPECT_EQ(run.exitCode, isInstall ? 2u : 1u);
         EXPECT_TRUE(run.compatExists);
     }
 }

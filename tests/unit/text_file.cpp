@@ -38,7 +38,7 @@ TEST(WriteTextToFile, ReplacesOrAppends)
         DeleteFileA(path.c_str());
         if (c.existsBefore)
             WriteBytes(path, c.before);
-        WriteTextToFile(path.c_str(), c.text, c.overwrite);
+        EXPECT_TRUE(WriteTextToFile(path.c_str(), c.text, c.overwrite)) << c.name;
         bool exists = false;
         EXPECT_EQ(ReadBytes(path, &exists), c.after) << c.name;
         EXPECT_TRUE(exists) << c.name;
@@ -51,8 +51,8 @@ TEST(WriteTextToFile, FileHeldByAnotherProcessDropsTheText)
     std::string path = folder + "\\report.txt";
     WriteBytes(path, "kept");
     HeldFile holder = HoldFile(path);
-    WriteTextToFile(path.c_str(), "lost", 1);
-    WriteTextToFile(path.c_str(), "lost too", 0);
+    EXPECT_FALSE(WriteTextToFile(path.c_str(), "lost", 1));
+    EXPECT_FALSE(WriteTextToFile(path.c_str(), "lost too", 0));
     ReleaseFile(&holder);
     EXPECT_EQ(ReadBytes(path), "kept");
     // The next write stands alone and succeeds.
@@ -66,18 +66,18 @@ TEST(WriteTextToFile, UnopenableTargetsAreIgnored)
     std::string readOnly = folder + "\\read_only.txt";
     WriteBytes(readOnly, "old");
     if (MakeReadOnly(readOnly)) {
-        WriteTextToFile(readOnly.c_str(), "new", 1);
+        EXPECT_FALSE(WriteTextToFile(readOnly.c_str(), "new", 1));
         EXPECT_EQ(ReadBytes(readOnly), "old");
     }
     SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 
     std::string directory = folder + "\\a_folder";
     MakeDir(directory);
-    WriteTextToFile(directory.c_str(), "new", 0);
+    EXPECT_FALSE(WriteTextToFile(directory.c_str(), "new", 0));
     EXPECT_EQ(GetFileAttributesA(directory.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
               (DWORD)FILE_ATTRIBUTE_DIRECTORY);
 
-    WriteTextToFile((folder + "\\missing\\report.txt").c_str(), "new", 1);
+    EXPECT_FALSE(WriteTextToFile((folder + "\\missing\\report.txt").c_str(), "new", 1));
     EXPECT_EQ(GetFileAttributesA((folder + "\\missing").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

@@ -1,6 +1,7 @@
 #include "support/e2e.h"
 
 #include <gtest/gtest.h>
+#include <tlhelp32.h>
 
 #include <vector>
 
@@ -114,7 +115,94 @@ void CopyFixture(const std::string& fixture, const std::string& dest, DWORD size
     WriteBytes(dest, bytes);
 }
 
+size_t FindSettingsBlock(const std::string& image)
+{
+    const std::string tag = "kelvane.settings";
+    size_t at = image.find(tag);
+    if (at == std::string::npos || image.find(tag, at + 1) != std::string::npos ||
+        image.size() - at < tag.size() + 12)
+        return std::string::npos;
+    return at + tag.size();
+}
+
+DWORD ReadSetting(const std::string& image, size_t offset, int settingIndex)
+{
+    DWORD value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | (unsigned char)image[offset + settingIndex * 4 + i];
+    return value;
+}
+
 namespace {
+
+void WriteSetting(std::string* image, size_t offset, int settingIndex, DWORD value)
+{
+    for (int i = 0; i < 4; ++i)
+        (*image)[offset + settingIndex * 4 + i] = (char)(value >> (8 * i));
+}
+
+// Writes the settings the options ask for into the image; false (and a
+// test failure) when there are some and the block is not there.
+bool PatchSettings(std::string* image, const RunOptions& options)
+{
+    if (!options.timeLimitMs && !options.finishGraceMs && !options.inProcess)
+        return true;
+    size_t offset = FindSettingsBlock(*image);
+    if (offset == std::string::npos) {
+        ADD_FAILURE() << "kelvane.exe does not hold its settings block exactly once";
+        return false;
+    }
+    if (options.timeLimitMs)
+        WriteSetting(image, offset, 0, options.timeLimitMs);
+    if (options.finishGraceMs)
+        WriteSetting(image, offset, 1, options.finishGraceMs);
+    if (options.inProcess)
+        WriteSetting(image, offset, 2, 1);
+    return true;
+}
+
+// Every process started by the one given, and by those in turn, at the
+// time of the call.
+std::vector<DWORD> Descendants(DWORD processId)
+{
+    std::vector<DWORD> found;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return found;
+    std::vector<PROCESSENTRY32> all;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        all.push_back(entry);
+    CloseHandle(snapshot);
+    std::vector<DWORD> parents(1, processId);
+    while (!parents.empty()) {
+        DWORD parent = parents.back();
+        parents.pop_back();
+        for (const PROCESSENTRY32& process : all) {
+            if (process.th32ParentProcessID == parent && process.th32ProcessID != processId) {
+                found.push_back(process.th32ProcessID);
+                parents.push_back(process.th32ProcessID);
+            }
+        }
+    }
+    return found;
+}
+
+// Ends a run that overstayed: the exe first, so that it starts nothing
+// more, then whatever it had started.
+void EndRun(HANDLE process, DWORD processId)
+{
+    std::vector<DWORD> children = Descendants(processId);
+    TerminateProcess(process, 0xDEAD);
+    for (DWORD id : children) {
+        HANDLE child = OpenProcess(PROCESS_TERMINATE, FALSE, id);
+        if (child) {
+            TerminateProcess(child, 0xDEAD);
+            CloseHandle(child);
+        }
+    }
+}
 
 void SetWineVersion(const std::string& exeName, const std::string& version)
 {
@@ -141,6 +229,8 @@ RunResult RunKelvane(const std::string& install, const RunOptions& options)
         bool exists = false;
         std::string image = ReadBytes(BinDir() + "\\kelvane.exe", &exists);
         EXPECT_TRUE(exists) << "kelvane.exe not built";
+        if (!PatchSettings(&image, options))
+            return result;
         WriteBytes(exe, image);
     }
     SetWineVersion(options.exeName, options.windowsVersion);
@@ -153,15 +243,18 @@ RunResult RunKelvane(const std::string& install, const RunOptions& options)
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
+    DWORD started = GetTickCount();
     if (!CreateProcessA(exe.c_str(), commandLine.data(), NULL, NULL, FALSE, 0, NULL,
                         cwd.c_str(), &startup, &process)) {
         ADD_FAILURE() << "cannot start " << exe << " (error " << GetLastError() << ")";
         return result;
     }
-    if (WaitForSingleObject(process.hProcess, 120000) != WAIT_OBJECT_0) {
-        TerminateProcess(process.hProcess, 0xDEAD);
-        ADD_FAILURE() << exe << " did not end within two minutes";
+    if (WaitForSingleObject(process.hProcess, options.waitMs) != WAIT_OBJECT_0) {
+        EndRun(process.hProcess, process.dwProcessId);
+        WaitForSingleObject(process.hProcess, 10000);
+        ADD_FAILURE() << exe << " did not end within " << options.waitMs / 1000 << " s";
     }
+    result.elapsedMs = GetTickCount() - started;
     GetExitCodeProcess(process.hProcess, &result.exitCode);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

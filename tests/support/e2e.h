@@ -39,6 +39,7 @@ std::string ReadBytes(const std::string& path, bool* exists = nullptr);
 
 struct RunResult {
     DWORD exitCode = 0xFFFFFFFF;
+    DWORD elapsedMs = 0;         // from the start of the exe to its end
     bool reportExists = false;   // my_plugin_list_ext.txt
     std::string report;
     bool compatExists = false;   // my_plugin_compat_list.txt
@@ -55,7 +56,27 @@ struct RunOptions {
     std::string currentDirectory;
     // Copy the exe in before the run (false: it is there already).
     bool copyExe = true;
+    // Settings written into the copy of the exe (see FindSettingsBlock);
+    // 0 or false keeps the value the exe was built with. Setting any of
+    // them fails the test, and runs nothing, when the copy's settings
+    // block cannot be found.
+    DWORD timeLimitMs = 0;    // how long one plug-in test may take
+    DWORD finishGraceMs = 0;  // how long a finished worker gets to end
+    bool inProcess = false;   // run the reports in the exe's own process
+    // How long the run may take before the harness ends it, with every
+    // process it started, and fails the test.
+    DWORD waitMs = 120000;
 };
+
+// The exe's settings block: the 16 bytes "kelvane.settings" followed by
+// three little-endian 32-bit values, the time limit of a plug-in test in
+// milliseconds, the grace a finished worker gets to end in milliseconds,
+// and the switch that runs the reports in-process (0 or 1). Returns the
+// offset of the values, or std::string::npos unless the tag stands in the
+// image exactly once.
+size_t FindSettingsBlock(const std::string& image);
+// The settingIndex-th value (0 to 2) of the block at offset.
+DWORD ReadSetting(const std::string& image, size_t offset, int settingIndex);
 
 // Runs kelvane.exe in the install and reads both reports afterwards.
 RunResult RunKelvane(const std::string& install, const RunOptions& options = RunOptions());

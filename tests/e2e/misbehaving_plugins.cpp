@@ -1,0 +1,329 @@
+// Plug-ins that end, stall or crash the process that loads them. Whatever
+// one does, both reports come out byte for byte as they do with that file
+// replaced by a stand-in of the same size: one that fails to load, or, for
+// a plug-in whose winampGetInModule2 fails, one whose winampGetInModule2
+// hands out nothing. Every other plug-in keeps its row, both files keep
+// their summaries, the run keeps its exit code, and a stall costs one time
+// limit.
+//
+// Each case runs twice in the same folder (the compatibility summary names
+// it): first with the bad plug-ins, in a fresh folder so that no older
+// report can pass for this run's, then with the stand-ins. Only the date-time
+// stamps may differ between the two.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+#include "support/expected_texts.h"
+
+using namespace e2e;
+
+namespace {
+
+// A short time limit, so that a stall costs seconds and not half a minute,
+// and a short grace for a worker that has finished but does not end.
+const DWORD kTimeLimitMs = 3000;
+const DWORD kFinishGraceMs = 2000;
+// What one fault may cost beyond its time limit or grace: ending the
+// worker, Wine's debugger on a crash (1 to 2 s) and a fresh worker's start.
+const DWORD kFaultSlackMs = 5000;
+
+// Every bad plug-in and its stand-in are padded to this size, so that both
+// list as "(8 kb)".
+const DWORD kPluginSize = 8192;
+
+const char kFailsToLoad[] = "plugin_missing_dependency.dll";
+const char kNoModule[] = "input_nullmodule.dll";
+const char kLoads[] = "plugin_ok.dll";
+
+// What a bad plug-in costs the run besides a fresh worker.
+enum Cost {
+    kEndsTheWorker,    // ExitProcess, a crash: at once
+    kStallsATest,      // the time limit
+    kStallsTheExit,    // the worker finishes, then does not end: the grace
+};
+
+struct BadPlugin {
+    const char* fixture;
+    const char* standIn;  // the file whose reports it must equal
+    Cost cost;
+};
+
+const BadPlugin kExits0 = {"plugin_exits_0.dll", kFailsToLoad, kEndsTheWorker};
+const BadPlugin kExits1 = {"plugin_exits_1.dll", kFailsToLoad, kEndsTheWorker};
+const BadPlugin kExits3 = {"plugin_exits_3.dll", kFailsToLoad, kEndsTheWorker};
+const BadPlugin kSleeps = {"plugin_sleeps.dll", kFailsToLoad, kStallsATest};
+const BadPlugin kDeadlocks = {"plugin_deadlocks.dll", kFailsToLoad, kStallsATest};
+const BadPlugin kOverflows = {"plugin_overflows.dll", kFailsToLoad, kEndsTheWorker};
+const BadPlugin kThreadOutlives = {"plugin_thread_outlives.dll", kFailsToLoad, kEndsTheWorker};
+const BadPlugin kModuleCrashes = {"input_module_crashes.dll", kNoModule, kEndsTheWorker};
+const BadPlugin kModuleHangs = {"input_module_hangs.dll", kNoModule, kStallsATest};
+// It loads and its module is freed as far as the program can see; only the
+// worker's end stalls, and the finished reports stand: its stand-in loads.
+const BadPlugin kPinnedBlocks = {"plugin_pinned_blocks.dll", kLoads, kStallsTheExit};
+
+// Folders of the install (below it; "" is the install folder itself), and
+// the prefix and extension of the plug-ins this test puts there.
+struct Folder {
+    const char* path;
+    const char* prefix;
+    const char* extension;
+};
+
+const Folder kInput = {"plugins", "in_", ".dll"};
+const Folder kOutput = {"plugins", "out_", ".dll"};
+const Folder kVisualisation = {"plugins", "vis_", ".dll"};
+const Folder kDsp = {"plugins", "dsp_", ".dll"};
+const Folder kGeneral = {"plugins", "gen_", ".dll"};
+const Folder kMediaLibrary = {"plugins", "ml_", ".dll"};
+const Folder kSystem = {"system", "", ".w5s"};
+const Folder kRoot = {"", "", ".dll"};
+// Named apart from the root's DLLs, so that a line of the report tells
+// which folder it is from.
+const Folder kGracenote = {"plugins\\gracenote", "gn_", ".dll"};
+const Folder kAllFolders[] = {kInput,  kOutput, kVisualisation, kDsp,     kGeneral,
+                              kMediaLibrary, kSystem, kRoot,          kGracenote};
+
+// Well-behaved plug-ins in every folder, named so that a bad one named
+// "g" or "t" lies between them in any order by name. Input plug-ins get
+// three different rows in the compatibility list.
+const char* const kGoodStems[] = {"a", "n", "z"};
+const char* const kGoodInputs[] = {"input_alpha.dll", "input_beta.dll", "input_unicode.dll"};
+
+std::string FileName(const Folder& folder, const char* stem)
+{
+    return std::string(folder.prefix) + stem + folder.extension;
+}
+
+std::string PathIn(const std::string& install, const Folder& folder, const std::string& name)
+{
+    return *folder.path ? install + "\\" + folder.path + "\\" + name : install + "\\" + name;
+}
+
+struct Placement {
+    BadPlugin plugin;
+    Folder folder;
+    const char* stem;
+};
+
+struct Case {
+    const char* install;
+    bool withHost;
+    std::vector<Placement> bad;
+};
+
+const Case kCases[] = {
+    {"exits_0", true, {{kExits0, kInput, "g"}, {kExits0, kRoot, "g"}}},
+    // Without winamp.exe only the compatibility list runs: 1 is the exit
+    // code, not the 0 the plug-in ends the process with.
+    {"exits_0_no_host", false, {{kExits0, kInput, "g"}, {kModuleCrashes, kInput, "t"}}},
+    {"exits_1", true, {{kExits1, kInput, "g"}, {kExits1, kOutput, "g"}}},
+    {"exits_3", true, {{kExits3, kGeneral, "g"}, {kExits3, kSystem, "g"}, {kExits3, kRoot, "g"}}},
+    {"sleeps", true, {{kSleeps, kInput, "g"}, {kSleeps, kRoot, "g"}}},
+    {"deadlocks", true, {{kDeadlocks, kDsp, "g"}, {kDeadlocks, kGracenote, "g"}}},
+    // The listing survives the first overflow, the second one in a process
+    // ends it: the input plug-in's second load, or the root DLL.
+    {"overflows", true, {{kOverflows, kInput, "g"}, {kOverflows, kRoot, "g"}}},
+    {"thread_outlives", true,
+     {{kThreadOutlives, kInput, "g"}, {kThreadOutlives, kVisualisation, "g"},
+      {kThreadOutlives, kRoot, "g"}}},
+    {"module_crashes", true, {{kModuleCrashes, kInput, "g"}}},
+    {"module_hangs", true, {{kModuleHangs, kInput, "g"}, {kExits3, kMediaLibrary, "g"}}},
+    {"pinned_blocks", true, {{kPinnedBlocks, kInput, "g"}, {kPinnedBlocks, kRoot, "g"}}},
+};
+
+// The install with its good plug-ins and, in the bad one's places, the
+// bad plug-ins (standIns false) or their stand-ins.
+void LayOut(const std::string& install, const Case& c, bool standIns)
+{
+    if (c.withHost)
+        CopyFixture("host_plain.exe", install + "\\winamp.exe");
+    for (const Folder& folder : kAllFolders) {
+        if (*folder.path)
+            MakeDir(install + "\\" + folder.path);
+        for (int i = 0; i < 3; ++i) {
+            const char* fixture = std::string(folder.prefix) == "in_" ? kGoodInputs[i] : kLoads;
+            CopyFixture(fixture, PathIn(install, folder, FileName(folder, kGoodStems[i])));
+        }
+    }
+    for (const Placement& p : c.bad)
+        CopyFixture(standIns ? p.plugin.standIn : p.plugin.fixture,
+                    PathIn(install, p.folder, FileName(p.folder, p.stem)), kPluginSize);
+}
+
+// The text with every date-time stamp after the header's lead-in put as
+// "[stamp]"; a stamp not of the locale's form stays, so that it shows.
+std::string WithoutStamps(const std::string& text)
+{
+    const std::string lead = "Generated by 'Kelvane (External) v2.0' on ";
+    std::string out = text;
+    for (size_t at = out.find(lead); at != std::string::npos; at = out.find(lead, at + 1)) {
+        size_t start = at + lead.size();
+        size_t end = out.find("\r\n", start);
+        if (end != std::string::npos && IsStamp(out.substr(start, end - start)))
+            out.replace(start, end - start, "[stamp]");
+    }
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+// True when the report line lists the file name.
+bool IsEntryOf(const std::string& line, const std::string& name)
+{
+    return line.compare(0, name.size() + 1, name + "\t") == 0;
+}
+
+bool IsGoodEntry(const std::string& line, const Folder& folder)
+{
+    for (const char* stem : kGoodStems)
+        if (IsEntryOf(line, FileName(folder, stem)))
+            return true;
+    return false;
+}
+
+// The names a search of the folder returns, in its order.
+std::vector<std::string> SearchOrder(const std::string& install, const Folder& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    std::string pattern =
+        PathIn(install, folder, std::string(folder.prefix) + "*" + folder.extension);
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// The bad plug-in must have good neighbours on both sides in the order the
+// program meets them: the stand-in run's report shows that order; without
+// winamp.exe there is no listing, and the search itself is asked.
+void ExpectGoodNeighbours(const std::string& install, const Case& c, const std::string& report)
+{
+    for (const Placement& p : c.bad) {
+        std::string name = FileName(p.folder, p.stem);
+        SCOPED_TRACE(name);
+        std::vector<std::string> order;
+        if (c.withHost) {
+            for (const std::string& line : Lines(report))
+                if (IsGoodEntry(line, p.folder) || IsEntryOf(line, name))
+                    order.push_back(line.substr(0, line.find('\t')));
+        } else {
+            order = SearchOrder(install, p.folder);
+        }
+        size_t at = 0;
+        while (at < order.size() && order[at] != name)
+            ++at;
+        ASSERT_LT(at, order.size()) << "not met at all";
+        EXPECT_GT(at, 0u) << "met first";
+        EXPECT_LT(at + 1, order.size()) << "met last";
+    }
+}
+
+// The bad plug-ins' lines in the report, written out: each is listed with
+// its size, and with the mark unless its stand-in loads.
+void ExpectBadEntryLines(const Case& c, const std::string& report)
+{
+    if (!c.withHost)
+        return;
+    for (const Placement& p : c.bad) {
+        std::string name = FileName(p.folder, p.stem);
+        bool marked = std::string(p.plugin.standIn) == kFailsToLoad;
+        std::string line = name + (name.size() < 8 ? "\t\t" : "\t") + "(8 kb)" +
+                           (marked ? "\tLoading test failed" : "") + "\r\n";
+        EXPECT_NE(report.find("\n" + line), std::string::npos) << line;
+    }
+}
+
+DWORD AllowanceMs(const Case& c)
+{
+    DWORD allowance = 0;
+    for (const Placement& p : c.bad)
+        allowance += kFaultSlackMs + (p.plugin.cost == kStallsATest     ? kTimeLimitMs
+                                      : p.plugin.cost == kStallsTheExit ? kFinishGraceMs
+                                                                        : 0);
+    return allowance;
+}
+
+TEST(MisbehavingPlugins, ReportsAsIfEachFailedToLoad)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.install);
+        std::string install = MakeInstall(std::string("misbehaving_") + c.install);
+        RunOptions options;
+        options.timeLimitMs = kTimeLimitMs;
+        options.finishGraceMs = kFinishGraceMs;
+        // Well past what the run may take, so that a run which stalls for
+        // good fails this case only.
+        options.waitMs = 30000 + 2 * AllowanceMs(c);
+
+        LayOut(install, c, false);
+        RunResult bad = RunKelvane(install, options);
+        LayOut(install, c, true);
+        RunResult clean = RunKelvane(install, options);
+
+        DWORD expectedCode = c.withHost ? 0 : 1;
+        EXPECT_EQ(clean.exitCode, expectedCode);
+        EXPECT_EQ(bad.exitCode, expectedCode);
+        ASSERT_TRUE(clean.reportExists && clean.compatExists);
+        ExpectGoodNeighbours(install, c, clean.report);
+        ExpectBadEntryLines(c, clean.report);
+        if (!c.withHost)
+            EXPECT_EQ(clean.report, kExpectedFailureLine);
+        EXPECT_TRUE(bad.reportExists);
+        EXPECT_TRUE(bad.compatExists);
+        EXPECT_EQ(WithoutStamps(bad.report), WithoutStamps(clean.report));
+        EXPECT_EQ(WithoutStamps(bad.compat), WithoutStamps(clean.compat));
+        EXPECT_LE(bad.elapsedMs, clean.elapsedMs + AllowanceMs(c))
+            << "the clean run took " << clean.elapsedMs << " ms";
+    }
+}
+
+// The shipped exe waits 30 s for a plug-in test, gives a finished worker
+// 5 s to end, and runs the reports in a worker.
+TEST(MisbehavingPlugins, ProductSettings)
+{
+    bool exists = false;
+    std::string image = ReadBytes(BinDir() + "\\kelvane.exe", &exists);
+    ASSERT_TRUE(exists);
+    size_t block = FindSettingsBlock(image);
+    ASSERT_NE(block, std::string::npos) << "no single settings block in kelvane.exe";
+    EXPECT_EQ(ReadSetting(image, block, 0), 30000u);
+    EXPECT_EQ(ReadSetting(image, block, 1), 5000u);
+    EXPECT_EQ(ReadSetting(image, block, 2), 0u);
+}
+
+// With well-behaved plug-ins a supervised run and a run in the exe's own
+// process write the same reports: what the benchmark compares is the same
+// work.
+TEST(MisbehavingPlugins, InProcessRunWritesTheSameReports)
+{
+    const Case c = {"in_process", true, {}};
+    std::string install = MakeInstall("misbehaving_in_process");
+    LayOut(install, c, true);
+    RunOptions options;
+    options.inProcess = true;
+    RunResult inProcess = RunKelvane(install, options);
+    RunResult supervised = RunKelvane(install);
+    EXPECT_EQ(inProcess.exitCode, 0u);
+    EXPECT_EQ(supervised.exitCode, 0u);
+    EXPECT_NE(supervised.report.find("\r\n\r\nTotal: 18 plugins installed"), std::string::npos);
+    EXPECT_EQ(WithoutStamps(inProcess.report), WithoutStamps(supervised.report));
+    EXPECT_EQ(WithoutStamps(inProcess.compat), WithoutStamps(supervised.compat));
+}
+
+}  // namespace

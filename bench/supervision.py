@@ -1,0 +1,136 @@
+"""What supervision costs: whole runs of kelvane.exe as shipped (a supervisor
+that starts a worker) against the same exe with its settings block switched
+to run the reports in its own process, on the bench installs of measure.py,
+and the price of one bare process start under Wine beside them.
+
+Both exes stand in the same install and take turns in every round (their
+order swapped each round), so drift of the machine falls on both; each
+round gives one ratio, and the table shows the min and the median of the
+rounds. Standard library only."""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from measure import lay_out, run_once  # noqa: E402
+
+SETTINGS_TAG = b"kelvane.settings"
+# Installs with fewer plug-ins than this get this many pairs a round: they
+# differ by less than the jitter of one start.
+SMALL_BELOW = 100
+SMALL_REPEAT = 5
+# Bare starts timed inside Wine per round.
+STARTS_PER_ROUND = 10
+
+
+def in_process_copy(kelvane, dest):
+    """A copy of the exe whose settings block says: no worker."""
+    with open(kelvane, "rb") as f:
+        image = bytearray(f.read())
+    at = image.find(SETTINGS_TAG)
+    if at < 0 or image.find(SETTINGS_TAG, at + 1) >= 0:
+        sys.exit("supervision: %s does not hold its settings block exactly once" % kelvane)
+    values = at + len(SETTINGS_TAG)
+    image[values + 8:values + 12] = (1).to_bytes(4, "little")
+    with open(dest, "wb") as f:
+        f.write(image)
+
+
+def bare_starts(process_start, host, count):
+    """Milliseconds of each of `count` starts of the bare host exe, timed
+    inside Wine. Read from a file: nothing Wine leaves running holds it."""
+    with tempfile.TemporaryFile() as out:
+        subprocess.run(["wine", process_start, host, str(count)], stdin=subprocess.DEVNULL,
+                       stdout=out, stderr=subprocess.DEVNULL, check=True)
+        out.seek(0)
+        return [float(line) for line in out.read().split()]
+
+
+def figures(values):
+    return min(values), statistics.median(values)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True, help="the build's bin folder")
+    parser.add_argument("--root", required=True, help="where the installs are laid out")
+    parser.add_argument("--sizes", default="0 100 1000")
+    parser.add_argument("--runs", type=int, default=7)
+    args = parser.parse_args()
+    if args.runs < 1:
+        parser.error("--runs must be at least 1")
+
+    sizes = sorted({int(s) for s in args.sizes.replace(",", " ").split()} | {0})
+    bench_bin = os.path.join(args.bin, "bench")
+    kelvane = os.path.join(args.bin, "kelvane.exe")
+    host = os.path.join(bench_bin, "bench_host.exe")
+    process_start = os.path.join(bench_bin, "process_start.exe")
+
+    installs = {}
+    print("Installs (under %s):" % args.root)
+    for size in sizes:
+        folder = os.path.join(args.root, "supervision_%d" % size)
+        counts = lay_out(folder, size, bench_bin, kelvane)
+        in_process_copy(kelvane, os.path.join(folder, "kelvane_in_process.exe"))
+        installs[size] = folder
+        print("  %5d plug-ins, loads per run: %d" % (size, size + counts[0]))
+    sys.stdout.flush()
+
+    exes = ("kelvane", "kelvane_in_process")
+    times = {(size, exe): [] for size in sizes for exe in exes}
+    ratios = {size: [] for size in sizes}
+    differences = {size: [] for size in sizes}
+    starts = []
+    codes = set()
+    for round_number in range(args.runs + 1):  # round 0 warms the caches, not counted
+        round_starts = bare_starts(process_start, host, STARTS_PER_ROUND)
+        for size in sizes:
+            for pair in range(SMALL_REPEAT if size < SMALL_BELOW else 1):
+                order = exes if (round_number + pair) % 2 else exes[::-1]
+                seconds = {}
+                for exe in order:
+                    seconds[exe], code = run_once(os.path.join(installs[size], exe + ".exe"))
+                    codes.add(code)
+                if round_number:
+                    for exe in exes:
+                        times[(size, exe)].append(seconds[exe])
+                    ratios[size].append(seconds["kelvane"] / seconds["kelvane_in_process"])
+                    differences[size].append(
+                        (seconds["kelvane"] - seconds["kelvane_in_process"]) * 1000)
+        if round_number:
+            starts.extend(round_starts)
+
+    print()
+    print("Whole runs under Wine, wall-clock seconds over %d rounds after one warm-up"
+          % args.runs)
+    print("(installs under %d plug-ins: %d pairs a round); supervised = kelvane.exe as built,"
+          % (SMALL_BELOW, SMALL_REPEAT))
+    print("in-process = the same image with its in-process switch set. Ratio and difference")
+    print("are taken pair by pair; each column shows min / median.")
+    print("  %6s %17s %17s %13s %19s"
+          % ("plugs", "supervised s", "in-process s", "ratio", "difference ms"))
+    for size in sizes:
+        line = "  %6d" % size
+        for exe in exes:
+            line += "   %6.3f / %6.3f" % figures(times[(size, exe)])
+        line += "   %4.3f / %4.3f" % figures(ratios[size])
+        line += "   %7.1f / %7.1f" % figures(differences[size])
+        print(line)
+    print()
+    start_min, start_median = figures(starts)
+    print("One bare process start inside Wine (CreateProcessA and the wait for its end, %d"
+          % len(starts))
+    print("starts): min %.1f ms, median %.1f ms." % (start_min, start_median))
+    print("At 0 plug-ins the supervised run costs %.2f bare starts more than the in-process one"
+          % (statistics.median(differences[0]) / start_median))
+    print("(median difference over median start).")
+    print("Exit codes seen: %s" % sorted(codes))
+
+
+if __name__ == "__main__":
+    main()

@@ -3,9 +3,9 @@
 // line and the show command are not read.
 #include <windows.h>
 
-#include "app/run_reports.h"
+#include "app/supervisor.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    ExitProcess(RunReports());
+    ExitProcess(RunKelvane());
 }

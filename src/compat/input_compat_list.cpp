@@ -13,6 +13,7 @@
 #include "app/program_folder.h"
 #include "compat/compat_legend.h"
 #include "compat/export_probe.h"
+#include "guard/plugin_guard.h"
 #include "output/format_bounded.h"
 #include "output/text_file.h"
 #include "probes/date_time_stamp.h"
@@ -28,15 +29,19 @@ char gEntryPath[520];
 char gCompatText[2048];
 
 // True when the plug-in hands out its input module; the record it points to
-// is never read.
-bool HandsOutInModule(HMODULE module)
+// is never read. A plug-in whose call killed or stalled an earlier worker
+// is taken for one that hands out none.
+bool HandsOutInModule(HMODULE module, const char* path)
 {
     FARPROC proc = GetProcAddress(module, "winampGetInModule2");
-    if (!proc)
+    if (!proc || IsPluginSkipped(kStageCall, path))
         return false;
     GetInModuleFunction getInModule =
         reinterpret_cast<GetInModuleFunction>(reinterpret_cast<void (*)()>(proc));
-    return getInModule() != NULL;
+    BeginPluginTest(kReportCompatList, kStageCall, path);
+    bool handsOut = getInModule() != NULL;
+    BeginPluginTest(kReportCompatList, kStageLoad, path);
+    return handsOut;
 }
 
 bool WriteListHeader()
@@ -103,12 +108,21 @@ bool InputPluginCompatList()
                 continue;
             FormatBounded(gEntryPath, sizeof gEntryPath, "%s\\Plugins\\%s", folder,
                           found.cFileName);
+            // A file whose load killed or stalled an earlier worker of this
+            // run is passed over like one that does not load.
+            if (IsPluginSkipped(kStageLoad, gEntryPath))
+                continue;
+            BeginPluginTest(kReportCompatList, kStageLoad, gEntryPath);
             HMODULE module = LoadLibraryA(gEntryPath);
             Sleep(0);
-            if (!module)
+            if (!module) {
+                EndPluginTest();
                 continue;
-            if (!HandsOutInModule(module)) {
+            }
+            NoteLoadedModule(module, gEntryPath);
+            if (!HandsOutInModule(module, gEntryPath)) {
                 FreeLibrary(module);
+                EndPluginTest();
                 continue;
             }
             ExportProbe probe = {};
@@ -120,6 +134,7 @@ bool InputPluginCompatList()
             if (IsMetadataCapable(probe))
                 ++metadataCapable;
             FreeLibrary(module);
+            EndPluginTest();
         } while (FindNextFileA(search, &found));
         FindClose(search);
     }

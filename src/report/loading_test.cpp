@@ -2,8 +2,10 @@
 // whether a module results is reported. The error mode is set for the load
 // alone, so that a missing drive or a dependency the system cannot find
 // brings up no box nobody is there to answer, and is put back afterwards.
+// The whole test, the module's detach included, is marked for the guard.
 #include <windows.h>
 
+#include "guard/plugin_guard.h"
 #include "output/text_file.h"
 #include "report/plugin_listing.h"
 
@@ -11,11 +13,15 @@ const char kLoadingTestFailedMark[] = "\tLoading test failed";
 
 void RunLoadingTest(const char* fullPath, const char* reportPath)
 {
+    BeginPluginTest(kReportPluginList, kStageLoad, fullPath);
     UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS);
     HMODULE module = LoadLibraryA(fullPath);
-    if (!module)
+    if (!module) {
         WriteTextToFile(reportPath, kLoadingTestFailedMark, 0);
-    else
+    } else {
+        NoteLoadedModule(module, fullPath);
         FreeLibrary(module);
+    }
     SetErrorMode(previousMode);
+    EndPluginTest();
 }

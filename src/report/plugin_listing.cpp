@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "app/program_folder.h"
+#include "guard/plugin_guard.h"
 #include "output/format_bounded.h"
 #include "output/text_file.h"
 #include "report/entry_line.h"
@@ -41,8 +42,10 @@ void ListCategory(int index, const char* folder, const char* reportPath)
         // A full path that does not fit in 259 characters is one that no
         // Windows loads, and its cut would name another file (LoadLibraryA
         // even adds ".dll" to a cut without an extension): the test has
-        // failed without a load.
-        if (FormatBounded(line, sizeof line, row.pathForm, folder, found.cFileName) == S_OK)
+        // failed without a load. So has that of a file whose load killed or
+        // stalled an earlier worker of this run.
+        if (FormatBounded(line, sizeof line, row.pathForm, folder, found.cFileName) == S_OK &&
+            !IsPluginSkipped(kStageLoad, line))
             RunLoadingTest(line, reportPath);
         else
             WriteTextToFile(reportPath, kLoadingTestFailedMark, 0);

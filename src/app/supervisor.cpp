@@ -1,0 +1,144 @@
+// The worker is watched by polling its marks between waits on its process
+// handle: the wait ends at once when the worker does, so a clean run costs
+// the one extra process start and nothing more. A test (a load, or the call
+// of winampGetInModule2) that shows no mark for the time limit has hung;
+// the worker is terminated, never asked, since a hung plug-in answers
+// nobody. Each fault adds one file to the skip list and there are only so
+// many files, so the loop ends; a fault that blames nothing, or the same
+// file twice, ends it with "the reports are not what this run found".
+#include "app/supervisor.h"
+
+#include "app/exit_codes.h"
+#include "app/fault_blame.h"
+#include "app/run_reports.h"
+#include "app/worker_process.h"
+#include "guard/crash_recorder.h"
+#include "guard/plugin_guard.h"
+
+namespace {
+
+// Read from the image at run time: tests patch their copy of the exe (the
+// tag marks the place) to shorten the limits or to run without a worker.
+// Nothing a user sets reaches them.
+struct SupervisorSettings {
+    char tag[16];
+    DWORD timeLimitMs;    // a test may run this long
+    DWORD finishGraceMs;  // a finished worker may take this long to end
+    DWORD runInProcess;   // nonzero: no worker, as when none can be started
+};
+
+volatile const SupervisorSettings kSupervisorSettings = {
+    {'k', 'e', 'l', 'v', 'a', 'n', 'e', '.', 's', 'e', 't', 't', 'i', 'n', 'g', 's'},
+    30000,
+    5000,
+    0,
+};
+
+const DWORD kPollMs = 100;
+const DWORD kEndWaitMs = 10000;
+
+enum WorkerOutcome { kWorkerFinished, kWorkerDied, kWorkerStalled };
+
+void EndWorker(HANDLE worker)
+{
+    TerminateProcess(worker, kExitReportsNotFound);
+    // Its files must be closed before the next worker writes the reports.
+    WaitForSingleObject(worker, kEndWaitMs);
+}
+
+WorkerOutcome WatchWorker(HANDLE worker, const GuardBlock* block)
+{
+    LONG lastBeat = block->heartbeat;
+    DWORD lastChange = GetTickCount();
+    DWORD finishedAt = 0;
+    bool finishSeen = false;
+    for (;;) {
+        DWORD waited = WaitForSingleObject(worker, kPollMs);
+        if (waited != WAIT_TIMEOUT)
+            return block->finished ? kWorkerFinished : kWorkerDied;
+        DWORD now = GetTickCount();
+        if (block->finished) {
+            if (!finishSeen) {
+                finishSeen = true;
+                finishedAt = now;
+            } else if (now - finishedAt >= kSupervisorSettings.finishGraceMs) {
+                // A plug-in's thread or detach holds the exit; the reports
+                // are written.
+                EndWorker(worker);
+                return kWorkerFinished;
+            }
+            continue;
+        }
+        LONG beat = block->heartbeat;
+        if (beat != lastBeat) {
+            lastBeat = beat;
+            lastChange = now;
+        } else if (now - lastChange >= kSupervisorSettings.timeLimitMs) {
+            EndWorker(worker);
+            return kWorkerStalled;
+        }
+    }
+}
+
+void ClearWorkerMarks(GuardBlock* block)
+{
+    block->heartbeat = 0;
+    block->stage = kStageNone;
+    block->report = 0;
+    block->path[0] = '\0';
+    block->finished = 0;
+    block->exitCode = 0;
+    block->faultSeen = 0;
+    block->faultAddress = 0;
+    block->moduleCount = 0;
+}
+
+UINT RunSupervisor()
+{
+    if (kSupervisorSettings.runInProcess)
+        return RunReports();
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, NULL, TRUE};
+    HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE, 0,
+                                        sizeof(GuardBlock), NULL);
+    GuardBlock* block =
+        mapping ? (GuardBlock*)MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, 0)
+                : NULL;
+    if (!block)
+        return RunReports();
+    block->magic = kGuardMagic;
+    block->nonce = GetTickCount() ^ GetCurrentProcessId() ^ (DWORD)(UINT_PTR)&inheritable;
+
+    for (;;) {
+        ClearWorkerMarks(block);
+        HANDLE worker = StartWorker(mapping, block);
+        if (!worker) {
+            // No worker: the run goes on here, past the files blamed so far.
+            AttachGuardBlock(block);
+            return RunReports();
+        }
+        WorkerOutcome outcome = WatchWorker(worker, block);
+        CloseHandle(worker);
+        if (outcome == kWorkerFinished)
+            return (UINT)block->exitCode;
+        GuardSkip blame;
+        if (!BlameFault(block, outcome == kWorkerStalled, &blame) || !AddGuardSkip(block, blame))
+            return kExitReportsNotFound;
+    }
+}
+
+UINT RunWorker(GuardBlock* block)
+{
+    AttachGuardBlock(block);
+    InstallCrashRecorder(block);
+    UINT exitCode = RunReports();
+    MarkRunFinished(exitCode);
+    return exitCode;
+}
+
+} // namespace
+
+UINT RunKelvane()
+{
+    GuardBlock* block = OpenWorkerBlock();
+    return block ? RunWorker(block) : RunSupervisor();
+}

@@ -1,0 +1,11 @@
+// The run as the user starts it: a supervisor that has a worker (a second
+// copy of this exe) run the reports, watches it through the shared block,
+// and starts a fresh one, with the file to blame on its skip list, whenever
+// a plug-in kills or stalls it. Both reports then come out whole and in
+// their usual form whatever the plug-ins do; a faulty file shows as one that
+// does not load.
+#pragma once
+#include <windows.h>
+
+// Picks this process's role and runs it; returns the exit code.
+UINT RunKelvane();

@@ -1,0 +1,104 @@
+// The worker is this very exe, started with the same rights (an elevated
+// supervisor starts an elevated worker), the same current directory and
+// environment, and with handle inheritance on for the one inheritable
+// handle the supervisor holds: the mapping.
+#include "app/worker_process.h"
+
+namespace {
+
+const char kWorkerSwitch[] = " /kelvane-worker:";
+
+// Appends value as eight hex digits.
+char* PutHex(char* out, DWORD value)
+{
+    for (int shift = 28; shift >= 0; shift -= 4)
+        *out++ = "0123456789abcdef"[(value >> shift) & 15];
+    return out;
+}
+
+// Reads eight hex digits; false on anything else.
+bool ReadHex(const char* text, DWORD* value)
+{
+    DWORD result = 0;
+    for (int i = 0; i < 8; ++i) {
+        char c = text[i];
+        DWORD digit;
+        if (c >= '0' && c <= '9')
+            digit = (DWORD)(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = (DWORD)(c - 'a' + 10);
+        else
+            return false;
+        result = result << 4 | digit;
+    }
+    *value = result;
+    return true;
+}
+
+} // namespace
+
+bool ParseWorkerSwitch(const char* commandLine, DWORD* handle, DWORD* nonce)
+{
+    // The switch is the whole tail of the line: "...exe" /kelvane-worker:HHHHHHHH:NNNNNNNN
+    int length = lstrlenA(commandLine);
+    int tail = (int)sizeof kWorkerSwitch - 1 + 17;
+    if (length < tail)
+        return false;
+    const char* at = commandLine + length - tail;
+    for (int i = 0; kWorkerSwitch[i]; ++i) {
+        if (at[i] != kWorkerSwitch[i])
+            return false;
+    }
+    at += sizeof kWorkerSwitch - 1;
+    return ReadHex(at, handle) && at[8] == ':' && ReadHex(at + 9, nonce);
+}
+
+HANDLE StartWorker(HANDLE mapping, const GuardBlock* block)
+{
+    char exe[MAX_PATH];
+    DWORD length = GetModuleFileNameA(NULL, exe, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return NULL;
+
+    char commandLine[MAX_PATH + 48];
+    char* out = commandLine;
+    *out++ = '"';
+    lstrcpyA(out, exe);
+    out += length;
+    *out++ = '"';
+    lstrcpyA(out, kWorkerSwitch);
+    out += sizeof kWorkerSwitch - 1;
+    out = PutHex(out, (DWORD)(UINT_PTR)mapping);
+    *out++ = ':';
+    out = PutHex(out, block->nonce);
+    *out = '\0';
+
+    STARTUPINFOA startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    // No busy cursor for a process that never shows a window.
+    startup.dwFlags = STARTF_FORCEOFFFEEDBACK;
+    PROCESS_INFORMATION process;
+    if (!CreateProcessA(exe, commandLine, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process))
+        return NULL;
+    CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+GuardBlock* OpenWorkerBlock()
+{
+    DWORD handle = 0;
+    DWORD nonce = 0;
+    if (!ParseWorkerSwitch(GetCommandLineA(), &handle, &nonce))
+        return NULL;
+    GuardBlock* block = (GuardBlock*)MapViewOfFile((HANDLE)(UINT_PTR)handle,
+                                                   FILE_MAP_READ | FILE_MAP_WRITE, 0, 0,
+                                                   sizeof(GuardBlock));
+    if (!block)
+        return NULL;
+    if (block->magic != kGuardMagic || block->nonce != nonce) {
+        UnmapViewOfFile(block);
+        return NULL;
+    }
+    return block;
+}

@@ -1,0 +1,50 @@
+// The vectored handler sees every exception first, handled or not, and only
+// notes it; the marks around each test forget what a returning test raised.
+// The top-level filter runs only for a crash nothing handles: it notes the
+// address again (the vectored note may have been forgotten in between) and
+// terminates the process without running anybody's detach code.
+#include "guard/crash_recorder.h"
+
+#include <windows.h>
+
+namespace {
+
+GuardBlock* gRecorderBlock;
+
+void NoteFault(const EXCEPTION_RECORD* record)
+{
+    gRecorderBlock->faultAddress = (DWORD)(UINT_PTR)record->ExceptionAddress;
+    InterlockedExchange(&gRecorderBlock->faultSeen, 1);
+}
+
+LONG CALLBACK NoteErrorException(EXCEPTION_POINTERS* pointers)
+{
+    // Warnings and notices (debug output, for one) are no faults.
+    if ((pointers->ExceptionRecord->ExceptionCode & 0xC0000000u) == 0xC0000000u)
+        NoteFault(pointers->ExceptionRecord);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* pointers)
+{
+    NoteFault(pointers->ExceptionRecord);
+    TerminateProcess(GetCurrentProcess(), pointers->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+} // namespace
+
+void InstallCrashRecorder(GuardBlock* block)
+{
+    gRecorderBlock = block;
+    AddVectoredExceptionHandler(1, NoteErrorException);
+    SetUnhandledExceptionFilter(EndOnCrash);
+    // Windows' own error box, should a plug-in's filter let a crash through.
+    SetErrorMode(SetErrorMode(0) | SEM_NOGPFAULTERRORBOX);
+}
+
+void RestoreCrashRecorder()
+{
+    if (gRecorderBlock)
+        SetUnhandledExceptionFilter(EndOnCrash);
+}

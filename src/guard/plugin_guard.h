@@ -1,0 +1,27 @@
+// The worker's side of the guard: the marks around every plug-in call of
+// both reports, the files it must pass over, and the ranges of the modules
+// it loaded. Without a block (a run in the supervisor's own process that
+// could not start a worker, or a unit test) every mark does nothing and no
+// file is skipped.
+#pragma once
+#include <windows.h>
+
+#include "guard/guard_block.h"
+
+void AttachGuardBlock(GuardBlock* block);
+GuardBlock* AttachedGuardBlock();
+
+// True when an earlier worker died or stalled in this stage of this file.
+bool IsPluginSkipped(LONG stage, const char* path);
+
+// Marks the start of a test, or a change of stage within one; EndPluginTest
+// marks that it returned. Each mark also forgets an exception seen before
+// it: the test that raised it came back, so it was handled.
+void BeginPluginTest(LONG report, LONG stage, const char* path);
+void EndPluginTest();
+
+// Keeps the address range of a module just loaded from path.
+void NoteLoadedModule(HMODULE module, const char* path);
+
+// The last mark of a worker: the run is done and ends with exitCode.
+void MarkRunFinished(UINT exitCode);

@@ -1,0 +1,139 @@
+// What a dead or stalled worker is blamed for, case by case over the marks
+// it can leave: the test under way, an exception address inside or outside
+// the modules it loaded, and the skip list that must never take the same
+// file twice.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/fault_blame.h"
+
+namespace {
+
+GuardBlock gBlock; // large: the module log has thousands of entries
+
+const char kUnderTest[] = "C:\\Player\\plugins\\in_test.dll";
+const char kFreed[] = "C:\\Player\\plugins\\gen_freed.dll";
+const char kReused[] = "C:\\Player\\plugins\\gen_reused.dll";
+
+void AddModule(DWORD base, DWORD end, const char* path)
+{
+    GuardModule& module = gBlock.modules[gBlock.moduleCount++];
+    module.base = base;
+    module.end = end;
+    lstrcpynA(module.path, path, kGuardPathCapacity);
+}
+
+// The log of every case: gen_freed was loaded and freed at 0x10000000,
+// gen_reused came later at the same base but ends sooner, and the module
+// under test lies at 0x20000000.
+void SetUpModules()
+{
+    gBlock.moduleCount = 0;
+    AddModule(0x10000000, 0x10008000, kFreed);
+    AddModule(0x10000000, 0x10004000, kReused);
+    AddModule(0x20000000, 0x20006000, kUnderTest);
+}
+
+struct BlameCase {
+    const char* name;
+    LONG stage;           // of the test under way
+    bool stalled;
+    bool faultSeen;
+    DWORD faultAddress;
+    bool blamed;
+    LONG blamedStage;
+    const char* blamedPath;
+};
+
+const BlameCase kBlameCases[] = {
+    {"death in a load, no exception (ExitProcess in DllMain)", kStageLoad, false, false, 0,
+     true, kStageLoad, kUnderTest},
+    {"crash in the module under test during its call", kStageCall, false, true, 0x20001234,
+     true, kStageCall, kUnderTest},
+    {"crash in the module under test during its load", kStageLoad, false, true, 0x20000000,
+     true, kStageLoad, kUnderTest},
+    {"crash in a freed module's old range during another test", kStageLoad, false, true,
+     0x10006000, true, kStageLoad, kFreed},
+    {"crash in a reused range blames the later module", kStageCall, false, true, 0x10001000,
+     true, kStageLoad, kReused},
+    {"crash in a freed module between tests", kStageNone, false, true, 0x10007FFF, true,
+     kStageLoad, kFreed},
+    {"crash outside every module during a test", kStageCall, false, true, 0x7C800000, true,
+     kStageCall, kUnderTest},
+    {"the end of a range is outside it", kStageNone, false, true, 0x10008000, false, 0, ""},
+    {"crash outside every module between tests", kStageNone, false, true, 0x7C800000, false, 0,
+     ""},
+    {"death between tests without an exception", kStageNone, false, false, 0, false, 0, ""},
+    {"a stall blames the test under way, whatever was raised", kStageLoad, true, true,
+     0x10006000, true, kStageLoad, kUnderTest},
+    {"a stall between tests blames nothing", kStageNone, true, false, 0, false, 0, ""},
+};
+
+TEST(FaultBlame, EachKindOfFault)
+{
+    SetUpModules();
+    for (const BlameCase& c : kBlameCases) {
+        gBlock.stage = c.stage;
+        lstrcpynA(gBlock.path, c.stage == kStageNone ? "" : kUnderTest, kGuardPathCapacity);
+        gBlock.faultSeen = c.faultSeen;
+        gBlock.faultAddress = c.faultAddress;
+        GuardSkip blame = {};
+        bool blamed = BlameFault(&gBlock, c.stalled, &blame);
+        EXPECT_EQ(blamed, c.blamed) << c.name;
+        if (blamed && c.blamed) {
+            EXPECT_EQ(blame.stage, c.blamedStage) << c.name;
+            EXPECT_STREQ(blame.path, c.blamedPath) << c.name;
+        }
+    }
+}
+
+TEST(FaultBlame, ALogCountBeyondItsEntriesIsReadNoFurther)
+{
+    SetUpModules();
+    gBlock.moduleCount = kMaxGuardModules + 100;
+    gBlock.modules[kMaxGuardModules - 1].base = 0x30000000;
+    gBlock.modules[kMaxGuardModules - 1].end = 0x30001000;
+    lstrcpynA(gBlock.modules[kMaxGuardModules - 1].path, kReused, kGuardPathCapacity);
+    gBlock.stage = kStageNone;
+    gBlock.faultSeen = 1;
+    gBlock.faultAddress = 0x30000800;
+    GuardSkip blame = {};
+    ASSERT_TRUE(BlameFault(&gBlock, false, &blame));
+    EXPECT_STREQ(blame.path, kReused);
+}
+
+GuardSkip Skip(LONG stage, const char* path)
+{
+    GuardSkip skip = {};
+    skip.stage = stage;
+    lstrcpynA(skip.path, path, kGuardPathCapacity);
+    return skip;
+}
+
+TEST(FaultBlame, TheSkipListTakesEachFileAndStageOnce)
+{
+    gBlock.skipCount = 0;
+    EXPECT_TRUE(AddGuardSkip(&gBlock, Skip(kStageLoad, "C:\\P\\plugins\\in_a.dll")));
+    // The same file in the other report's spelling: a second fault there
+    // means the skip did not help.
+    EXPECT_FALSE(AddGuardSkip(&gBlock, Skip(kStageLoad, "C:\\P\\Plugins\\IN_A.DLL")));
+    EXPECT_TRUE(AddGuardSkip(&gBlock, Skip(kStageCall, "C:\\P\\Plugins\\in_a.dll")));
+    EXPECT_FALSE(AddGuardSkip(&gBlock, Skip(kStageCall, "C:\\P\\Plugins\\in_a.dll")));
+    ASSERT_EQ(gBlock.skipCount, 2);
+    EXPECT_STREQ(gBlock.skips[1].path, "C:\\P\\Plugins\\in_a.dll");
+    EXPECT_EQ(gBlock.skips[1].stage, kStageCall);
+}
+
+TEST(FaultBlame, AFullSkipListEndsTheRun)
+{
+    gBlock.skipCount = 0;
+    for (int i = 0; i < kMaxGuardSkips; ++i) {
+        std::string path = "C:\\P\\plugins\\in_" + std::to_string(i) + ".dll";
+        ASSERT_TRUE(AddGuardSkip(&gBlock, Skip(kStageLoad, path.c_str()))) << i;
+    }
+    EXPECT_FALSE(AddGuardSkip(&gBlock, Skip(kStageLoad, "C:\\P\\plugins\\in_last.dll")));
+    EXPECT_EQ(gBlock.skipCount, kMaxGuardSkips);
+}
+
+}  // namespace

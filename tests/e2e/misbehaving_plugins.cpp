@@ -4,7 +4,8 @@
 // a plug-in whose winampGetInModule2 fails, one whose winampGetInModule2
 // hands out nothing. Every other plug-in keeps its row, both files keep
 // their summaries, the run keeps its exit code, and a stall costs one time
-// limit.
+// limit. A plug-in that only keeps the finished worker from ending costs
+// one grace and changes nothing: its stand-in is one that loads.
 //
 // Each case runs twice in the same folder (the compatibility summary names
 // it): first with the bad plug-ins, in a fresh folder so that no older
@@ -27,8 +28,8 @@ namespace {
 const DWORD kTimeLimitMs = 3000;
 const DWORD kFinishGraceMs = 2000;
 // What one fault may cost beyond its time limit or grace: ending the
-// worker, Wine's debugger on a crash (1 to 2 s) and a fresh worker's start.
-const DWORD kFaultSlackMs = 5000;
+// worker and starting a fresh one, on a busy machine.
+const DWORD kFaultSlackMs = 2500;
 
 // Every bad plug-in and its stand-in are padded to this size, so that both
 // list as "(8 kb)".
@@ -38,10 +39,10 @@ const char kFailsToLoad[] = "plugin_missing_dependency.dll";
 const char kNoModule[] = "input_nullmodule.dll";
 const char kLoads[] = "plugin_ok.dll";
 
-// What a bad plug-in costs the run besides a fresh worker.
+// What a bad plug-in costs the run.
 enum Cost {
-    kEndsTheWorker,    // ExitProcess, a crash: at once
-    kStallsATest,      // the time limit
+    kEndsTheWorker,    // ExitProcess, a crash: a fresh worker
+    kStallsATest,      // the time limit, then a fresh worker
     kStallsTheExit,    // the worker finishes, then does not end: the grace
 };
 
@@ -83,7 +84,7 @@ const Folder kRoot = {"", "", ".dll"};
 // Named apart from the root's DLLs, so that a line of the report tells
 // which folder it is from.
 const Folder kGracenote = {"plugins\\gracenote", "gn_", ".dll"};
-const Folder kAllFolders[] = {kInput,  kOutput, kVisualisation, kDsp,     kGeneral,
+const Folder kAllFolders[] = {kInput,        kOutput, kVisualisation, kDsp,      kGeneral,
                               kMediaLibrary, kSystem, kRoot,          kGracenote};
 
 // Well-behaved plug-ins in every folder, named so that a bad one named
@@ -249,14 +250,20 @@ void ExpectBadEntryLines(const Case& c, const std::string& report)
     }
 }
 
+// How much longer than the stand-ins' run the bad run may take: each fault
+// its slack, a stalled test its time limit besides, and a worker that
+// cannot end one grace, however many such plug-ins it holds.
 DWORD AllowanceMs(const Case& c)
 {
     DWORD allowance = 0;
-    for (const Placement& p : c.bad)
-        allowance += kFaultSlackMs + (p.plugin.cost == kStallsATest     ? kTimeLimitMs
-                                      : p.plugin.cost == kStallsTheExit ? kFinishGraceMs
-                                                                        : 0);
-    return allowance;
+    bool exitStalls = false;
+    for (const Placement& p : c.bad) {
+        if (p.plugin.cost == kStallsTheExit)
+            exitStalls = true;
+        else
+            allowance += kFaultSlackMs + (p.plugin.cost == kStallsATest ? kTimeLimitMs : 0);
+    }
+    return exitStalls ? allowance + kFinishGraceMs + kFaultSlackMs : allowance;
 }
 
 TEST(MisbehavingPlugins, ReportsAsIfEachFailedToLoad)

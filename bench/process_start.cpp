@@ -1,11 +1,12 @@
 // What one process start costs inside Wine: starts an exe again and again
 // (CreateProcessA, then a wait for its end) and prints the time of each
 // start and end in milliseconds, one a line, timed with the performance
-// counter. Started on the benchmark's bare host exe, which ends at once,
-// it gives the price of the one start a supervised run adds to a run in
-// the exe's own process.
+// counter. bench/supervision.py starts two children with it: the bench's
+// bare host exe (kernel32 alone, no C runtime), and idle_start.exe, built
+// like kelvane.exe and loading the same DLLs, which ends at once: what the
+// start of a worker costs before it does any work.
 //
-// Usage: process_start.exe <exe> [starts, default 20]
+// Usage: process_start.exe <starts> <exe>
 #include <windows.h>
 
 #include <stdio.h>
@@ -13,24 +14,25 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        fprintf(stderr, "usage: process_start.exe <exe> [starts]\n");
+    if (argc < 3) {
+        fprintf(stderr, "usage: process_start.exe <starts> <exe>\n");
         return 2;
     }
-    int starts = argc > 2 ? atoi(argv[2]) : 20;
+    int starts = atoi(argv[1]);
+    const char* exe = argv[2];
+    char commandLine[MAX_PATH + 2];
+    snprintf(commandLine, sizeof commandLine, "\"%s\"", exe);
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     for (int i = 0; i < starts; ++i) {
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process = {};
-        char commandLine[MAX_PATH + 2];
-        snprintf(commandLine, sizeof commandLine, "\"%s\"", argv[1]);
         LARGE_INTEGER before, after;
         QueryPerformanceCounter(&before);
-        if (!CreateProcessA(argv[1], commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &startup,
+        if (!CreateProcessA(exe, commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &startup,
                             &process)) {
-            fprintf(stderr, "cannot start %s (error %lu)\n", argv[1], GetLastError());
+            fprintf(stderr, "cannot start %s (error %lu)\n", exe, GetLastError());
             return 1;
         }
         WaitForSingleObject(process.hProcess, INFINITE);

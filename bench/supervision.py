@@ -1,7 +1,8 @@
 """What supervision costs: whole runs of kelvane.exe as shipped (a supervisor
 that starts a worker) against the same exe with its settings block switched
 to run the reports in its own process, on the bench installs of measure.py,
-and the price of one bare process start under Wine beside them.
+and the price of one process start under Wine beside them: a bare exe's, and
+that of an exe built like kelvane.exe that ends at once.
 
 Both exes stand in the same install and take turns in every round (their
 order swapped each round), so drift of the machine falls on both; each
@@ -24,7 +25,7 @@ SETTINGS_TAG = b"kelvane.settings"
 # differ by less than the jitter of one start.
 SMALL_BELOW = 100
 SMALL_REPEAT = 5
-# Bare starts timed inside Wine per round.
+# Starts of each yardstick exe timed inside Wine per round.
 STARTS_PER_ROUND = 10
 
 
@@ -41,11 +42,11 @@ def in_process_copy(kelvane, dest):
         f.write(image)
 
 
-def bare_starts(process_start, host, count):
-    """Milliseconds of each of `count` starts of the bare host exe, timed
-    inside Wine. Read from a file: nothing Wine leaves running holds it."""
+def timed_starts(process_start, exe, count):
+    """Milliseconds of each of `count` starts of exe, timed inside Wine.
+    Read from a file: nothing Wine leaves running holds it."""
     with tempfile.TemporaryFile() as out:
-        subprocess.run(["wine", process_start, host, str(count)], stdin=subprocess.DEVNULL,
+        subprocess.run(["wine", process_start, str(count), exe], stdin=subprocess.DEVNULL,
                        stdout=out, stderr=subprocess.DEVNULL, check=True)
         out.seek(0)
         return [float(line) for line in out.read().split()]
@@ -68,8 +69,9 @@ def main():
     sizes = sorted({int(s) for s in args.sizes.replace(",", " ").split()} | {0})
     bench_bin = os.path.join(args.bin, "bench")
     kelvane = os.path.join(args.bin, "kelvane.exe")
-    host = os.path.join(bench_bin, "bench_host.exe")
     process_start = os.path.join(bench_bin, "process_start.exe")
+    yardsticks = (("bare exe (kernel32 alone)", os.path.join(bench_bin, "bench_host.exe")),
+                  ("exe built like kelvane.exe", os.path.join(bench_bin, "idle_start.exe")))
 
     installs = {}
     print("Installs (under %s):" % args.root)
@@ -85,10 +87,11 @@ def main():
     times = {(size, exe): [] for size in sizes for exe in exes}
     ratios = {size: [] for size in sizes}
     differences = {size: [] for size in sizes}
-    starts = []
+    starts = {name: [] for name, _ in yardsticks}
     codes = set()
     for round_number in range(args.runs + 1):  # round 0 warms the caches, not counted
-        round_starts = bare_starts(process_start, host, STARTS_PER_ROUND)
+        round_starts = {name: timed_starts(process_start, exe, STARTS_PER_ROUND)
+                        for name, exe in yardsticks}
         for size in sizes:
             for pair in range(SMALL_REPEAT if size < SMALL_BELOW else 1):
                 order = exes if (round_number + pair) % 2 else exes[::-1]
@@ -103,7 +106,8 @@ def main():
                     differences[size].append(
                         (seconds["kelvane"] - seconds["kelvane_in_process"]) * 1000)
         if round_number:
-            starts.extend(round_starts)
+            for name, _ in yardsticks:
+                starts[name].extend(round_starts[name])
 
     print()
     print("Whole runs under Wine, wall-clock seconds over %d rounds after one warm-up"
@@ -122,13 +126,15 @@ def main():
         line += "   %7.1f / %7.1f" % figures(differences[size])
         print(line)
     print()
-    start_min, start_median = figures(starts)
-    print("One bare process start inside Wine (CreateProcessA and the wait for its end, %d"
-          % len(starts))
-    print("starts): min %.1f ms, median %.1f ms." % (start_min, start_median))
-    print("At 0 plug-ins the supervised run costs %.2f bare starts more than the in-process one"
-          % (statistics.median(differences[0]) / start_median))
-    print("(median difference over median start).")
+    print("One process start inside Wine (CreateProcessA and the wait for its end, %d starts"
+          % (args.runs * STARTS_PER_ROUND))
+    print("each), and what the supervised run costs more at 0 plug-ins in such starts")
+    print("(median difference over median start):")
+    zero = statistics.median(differences[0])
+    for name, _ in yardsticks:
+        start_min, start_median = figures(starts[name])
+        print("  %-28s min %5.1f ms, median %5.1f ms: %.2f starts"
+              % (name, start_min, start_median, zero / start_median))
     print("Exit codes seen: %s" % sorted(codes))
 
 

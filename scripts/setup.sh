@@ -74,7 +74,7 @@ logged() {
 }
 
 if [ ${#need[@]} -gt 0 ]; then
-  echo "setup: installing ${#need[@]} Debian packages ($LOG has apt's output): ${need[*]}" >&2
+  echo "setup: installing from Debian, with apt's output in $LOG: ${need[*]}" >&2
   if [ "$need_i386" -eq 1 ]; then
     logged "${SUDO[@]}" dpkg --add-architecture i386
   fi

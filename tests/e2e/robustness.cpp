@@ -1,7 +1,7 @@
 // Faults around the run: report files that cannot be written, paths at the
 // edge of their buffers, very many plug-ins, names with unusual characters.
-// Whatever happens, the exit code is the install check's, and every piece
-// that can be written is.
+// Whatever happens, every piece that can be written is, and the exit code
+// is 2 when a report's first write was lost (1 still wins: no install).
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -3,6 +3,8 @@
 // that last ran there.
 #include "app/fault_blame.h"
 
+#include "guard/plugin_guard.h"
+
 namespace {
 
 const GuardModule* ModuleHolding(const GuardBlock* block, DWORD address)
@@ -44,13 +46,8 @@ bool BlameFault(const GuardBlock* block, bool stalled, GuardSkip* blame)
 
 bool AddGuardSkip(GuardBlock* block, const GuardSkip& blame)
 {
-    if (block->skipCount >= kMaxGuardSkips)
+    if (block->skipCount >= kMaxGuardSkips || HasGuardSkip(block, blame.stage, blame.path))
         return false;
-    for (LONG i = 0; i < block->skipCount; ++i) {
-        if (block->skips[i].stage == blame.stage &&
-            lstrcmpiA(block->skips[i].path, blame.path) == 0)
-            return false;
-    }
     SetBlame(&block->skips[block->skipCount++], blame.stage, blame.path);
     return true;
 }

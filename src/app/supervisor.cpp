@@ -27,12 +27,15 @@ struct SupervisorSettings {
     DWORD runInProcess;   // nonzero: no worker, as when none can be started
 };
 
-volatile const SupervisorSettings kSupervisorSettings = {
+const SupervisorSettings kSupervisorSettingsImage = {
     {'k', 'e', 'l', 'v', 'a', 'n', 'e', '.', 's', 'e', 't', 't', 'i', 'n', 'g', 's'},
     30000,
     5000,
     0,
 };
+// Read through a volatile view, so that the compiler never folds the values
+// and the patched ones are the ones used.
+const volatile SupervisorSettings& kSupervisorSettings = kSupervisorSettingsImage;
 
 const DWORD kPollMs = 100;
 const DWORD kEndWaitMs = 10000;
@@ -50,25 +53,17 @@ WorkerOutcome WatchWorker(HANDLE worker, const GuardBlock* block)
 {
     LONG lastBeat = block->heartbeat;
     DWORD lastChange = GetTickCount();
-    DWORD finishedAt = 0;
-    bool finishSeen = false;
     for (;;) {
-        DWORD waited = WaitForSingleObject(worker, kPollMs);
-        if (waited != WAIT_TIMEOUT)
+        if (WaitForSingleObject(worker, kPollMs) != WAIT_TIMEOUT)
             return block->finished ? kWorkerFinished : kWorkerDied;
-        DWORD now = GetTickCount();
         if (block->finished) {
-            if (!finishSeen) {
-                finishSeen = true;
-                finishedAt = now;
-            } else if (now - finishedAt >= kSupervisorSettings.finishGraceMs) {
-                // A plug-in's thread or detach holds the exit; the reports
-                // are written.
+            // The reports are written; a plug-in's thread or detach may
+            // hold the exit.
+            if (WaitForSingleObject(worker, kSupervisorSettings.finishGraceMs) == WAIT_TIMEOUT)
                 EndWorker(worker);
-                return kWorkerFinished;
-            }
-            continue;
+            return kWorkerFinished;
         }
+        DWORD now = GetTickCount();
         LONG beat = block->heartbeat;
         if (beat != lastBeat) {
             lastBeat = beat;
@@ -80,17 +75,11 @@ WorkerOutcome WatchWorker(HANDLE worker, const GuardBlock* block)
     }
 }
 
+// The worker's marks lie together, from the heartbeat to the module log.
 void ClearWorkerMarks(GuardBlock* block)
 {
-    block->heartbeat = 0;
-    block->stage = kStageNone;
-    block->report = 0;
-    block->path[0] = '\0';
-    block->finished = 0;
-    block->exitCode = 0;
-    block->faultSeen = 0;
-    block->faultAddress = 0;
-    block->moduleCount = 0;
+    BYTE* marks = (BYTE*)&block->heartbeat;
+    ZeroMemory(marks, (BYTE*)block->modules - marks);
 }
 
 UINT RunSupervisor()

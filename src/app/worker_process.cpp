@@ -8,14 +8,6 @@ namespace {
 
 const char kWorkerSwitch[] = " /kelvane-worker:";
 
-// Appends value as eight hex digits.
-char* PutHex(char* out, DWORD value)
-{
-    for (int shift = 28; shift >= 0; shift -= 4)
-        *out++ = "0123456789abcdef"[(value >> shift) & 15];
-    return out;
-}
-
 // Reads eight hex digits; false on anything else.
 bool ReadHex(const char* text, DWORD* value)
 {
@@ -60,18 +52,10 @@ HANDLE StartWorker(HANDLE mapping, const GuardBlock* block)
     if (length == 0 || length >= MAX_PATH)
         return NULL;
 
+    // The switch is the tail of the line, as ParseWorkerSwitch reads it.
     char commandLine[MAX_PATH + 48];
-    char* out = commandLine;
-    *out++ = '"';
-    lstrcpyA(out, exe);
-    out += length;
-    *out++ = '"';
-    lstrcpyA(out, kWorkerSwitch);
-    out += sizeof kWorkerSwitch - 1;
-    out = PutHex(out, (DWORD)(UINT_PTR)mapping);
-    *out++ = ':';
-    out = PutHex(out, block->nonce);
-    *out = '\0';
+    wsprintfA(commandLine, "\"%s\"%s%08x:%08x", exe, kWorkerSwitch, (DWORD)(UINT_PTR)mapping,
+              block->nonce);
 
     STARTUPINFOA startup;
     ZeroMemory(&startup, sizeof startup);

@@ -45,7 +45,8 @@ struct GuardBlock {
     LONG skipCount;
     GuardSkip skips[kMaxGuardSkips];
 
-    // Written by the worker.
+    // Written by the worker, from the heartbeat to the module log; the
+    // supervisor clears them as one before each worker.
     volatile LONG heartbeat; // changes with every mark
     volatile LONG stage;
     volatile LONG report;

@@ -19,16 +19,19 @@ GuardBlock* AttachedGuardBlock()
     return gGuardBlock;
 }
 
-bool IsPluginSkipped(LONG stage, const char* path)
+bool HasGuardSkip(const GuardBlock* block, LONG stage, const char* path)
 {
-    if (!gGuardBlock)
-        return false;
-    for (LONG i = 0; i < gGuardBlock->skipCount; ++i) {
-        const GuardSkip& skip = gGuardBlock->skips[i];
+    for (LONG i = 0; i < block->skipCount; ++i) {
+        const GuardSkip& skip = block->skips[i];
         if (skip.stage == stage && lstrcmpiA(skip.path, path) == 0)
             return true;
     }
     return false;
+}
+
+bool IsPluginSkipped(LONG stage, const char* path)
+{
+    return gGuardBlock && HasGuardSkip(gGuardBlock, stage, path);
 }
 
 void BeginPluginTest(LONG report, LONG stage, const char* path)

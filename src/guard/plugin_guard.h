@@ -13,6 +13,8 @@ GuardBlock* AttachedGuardBlock();
 
 // True when an earlier worker died or stalled in this stage of this file.
 bool IsPluginSkipped(LONG stage, const char* path);
+// The same question of any block's skip list.
+bool HasGuardSkip(const GuardBlock* block, LONG stage, const char* path);
 
 // Marks the start of a test, or a change of stage within one; EndPluginTest
 // marks that it returned. Each mark also forgets an exception seen before

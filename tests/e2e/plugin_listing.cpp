@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/e2e.h"
+#include "support/expected_report.h"
 #include "support/report_body.h"
 
 using namespace e2e;
@@ -51,115 +52,23 @@ std::vector<std::string> SearchOrder(const std::string& pattern)
 
 TEST(PluginListing, TwoInputPluginsOneFailingAndOneRootDll)
 {
-    std::string install = MakeHostInstall("worked_example");
+    std::string install = MakeHostInstall("two_inputs_one_root_dll");
     MakeDir(install + "\\plugins");
     CopyFixture("plugin_ok.dll", install + "\\plugins\\in_demo.dll", 52224);
     CopyFixture("plugin_missing_dependency.dll", install + "\\plugins\\in_fail.dll", 12800);
     CopyFixture("plugin_ok.dll", install + "\\ab.dll", 7168);
 
-    EXPECT_EQ(RunBody(install),
-              "\r\n\r\n<< Input plugins >>\r\n"
-              "\r\n"
-              "in_demo.dll\t(51 kb)\r\n"
-              "in_fail.dll\t(12 kb)\tLoading test failed\r\n"
-              "(2 found)\r\n"
-              "\r\n\r\n<< Output plugins >>\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< Visualisation plugins >>\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< DSP plugins >>\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< General Purpose plugins >>\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< Media Library plugins >>\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< Portable plugins >>\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< Encoder plugins >>\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< System Components (*.w5s) >>\r\n"
-              "(These are not included in the plugin counts below)\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< Root Winamp Folder Dlls >>\r\n"
-              "(These are not included in the plugin counts below)\r\n"
-              "\r\n"
-              "ab.dll\t\t(7 kb)\r\n"
-              "(1 found)\r\n"
-              "\r\n\r\n<< Gracenote Folder (Plugins\\Gracenote) Dlls >>\r\n"
-              "(These are not included in the plugin counts below)\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< Summary of installed plugins >>\r\n"
-              "\r\n 2 Input plugins installed"
-              "\r\n 0 Output plugins installed"
-              "\r\n 0 Visualisation plugins installed"
-              "\r\n 0 DSP plugins installed"
-              "\r\n 0 General Purpose plugins installed"
-              "\r\n 0 Media Library plugins installed"
-              "\r\n 0 Portable plugins installed"
-              "\r\n 0 Encoder plugins installed"
-              "\r\n\r\nTotal: 2 plugins installed");
+    EXPECT_EQ(RunBody(install), ExpectedBody({
+                                    {kInputRow, "in_demo.dll\t(51 kb)"},
+                                    {kInputRow, "in_fail.dll\t(12 kb)\tLoading test failed"},
+                                    {kRootRow, "ab.dll\t\t(7 kb)"},
+                                }));
 }
 
 TEST(PluginListing, InstallWithoutAnyPluginFolders)
 {
     std::string install = MakeHostInstall("no_plugin_folders");
-
-    EXPECT_EQ(RunBody(install),
-              "\r\n\r\n<< Input plugins >>\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< Output plugins >>\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< Visualisation plugins >>\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< DSP plugins >>\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< General Purpose plugins >>\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< Media Library plugins >>\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< Portable plugins >>\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< Encoder plugins >>\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< System Components (*.w5s) >>\r\n"
-              "(These are not included in the plugin counts below)\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< Root Winamp Folder Dlls >>\r\n"
-              "(These are not included in the plugin counts below)\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< Gracenote Folder (Plugins\\Gracenote) Dlls >>\r\n"
-              "(These are not included in the plugin counts below)\r\n"
-              "\r\n"
-              "none found\r\n"
-              "\r\n\r\n<< Summary of installed plugins >>\r\n"
-              "\r\n 0 Input plugins installed"
-              "\r\n 0 Output plugins installed"
-              "\r\n 0 Visualisation plugins installed"
-              "\r\n 0 DSP plugins installed"
-              "\r\n 0 General Purpose plugins installed"
-              "\r\n 0 Media Library plugins installed"
-              "\r\n 0 Portable plugins installed"
-              "\r\n 0 Encoder plugins installed"
-              "\r\n\r\nTotal: 0 plugin installed");
+    EXPECT_EQ(RunBody(install), ExpectedBody({}));
 }
 
 // One entry or more in each of the eleven categories, with names of 7 and 8
@@ -188,65 +97,20 @@ TEST(PluginListing, EveryCategory)
     CopyFixture("plugin_ok.dll", install + "\\in_root.dll", 4096);
     CopyFixture("plugin_ok.dll", plugins + "\\gracenote\\in_gn.dll", 4096);
 
-    EXPECT_EQ(RunBody(install),
-              "\r\n\r\n<< Input plugins >>\r\n"
-              "\r\n"
-              "in_.dll\t\t(1 kb)\tLoading test failed\r\n"
-              "in_a.dll\t(0 kb)\tLoading test failed\r\n"
-              "(2 found)\r\n"
-              "\r\n\r\n<< Output plugins >>\r\n"
-              "\r\n"
-              "out_wave.dll\t(4 kb)\r\n"
-              "(1 found)\r\n"
-              "\r\n\r\n<< Visualisation plugins >>\r\n"
-              "\r\n"
-              "vis_folder.dll\t(0 kb)\tLoading test failed\r\n"
-              "(1 found)\r\n"
-              "\r\n\r\n<< DSP plugins >>\r\n"
-              "\r\n"
-              "dsp_sps.dll\t(4 kb)\tLoading test failed\r\n"
-              "(1 found)\r\n"
-              "\r\n\r\n<< General Purpose plugins >>\r\n"
-              "\r\n"
-              "gen_ml.dll\t(10 kb)\r\n"
-              "(1 found)\r\n"
-              "\r\n\r\n<< Media Library plugins >>\r\n"
-              "\r\n"
-              "ml_.dll\t\t(4 kb)\r\n"
-              "(1 found)\r\n"
-              "\r\n\r\n<< Portable plugins >>\r\n"
-              "\r\n"
-              "pmp_usb.dll\t(20 kb)\r\n"
-              "(1 found)\r\n"
-              "\r\n\r\n<< Encoder plugins >>\r\n"
-              "\r\n"
-              "enc_lame.dll\t(7 kb)\r\n"
-              "(1 found)\r\n"
-              "\r\n\r\n<< System Components (*.w5s) >>\r\n"
-              "(These are not included in the plugin counts below)\r\n"
-              "\r\n"
-              "jnetlib.w5s\t(6 kb)\r\n"
-              "(1 found)\r\n"
-              "\r\n\r\n<< Root Winamp Folder Dlls >>\r\n"
-              "(These are not included in the plugin counts below)\r\n"
-              "\r\n"
-              "in_root.dll\t(4 kb)\r\n"
-              "(1 found)\r\n"
-              "\r\n\r\n<< Gracenote Folder (Plugins\\Gracenote) Dlls >>\r\n"
-              "(These are not included in the plugin counts below)\r\n"
-              "\r\n"
-              "in_gn.dll\t(4 kb)\r\n"
-              "(1 found)\r\n"
-              "\r\n\r\n<< Summary of installed plugins >>\r\n"
-              "\r\n 2 Input plugins installed"
-              "\r\n 1 Output plugin installed"
-              "\r\n 1 Visualisation plugin installed"
-              "\r\n 1 DSP plugin installed"
-              "\r\n 1 General Purpose plugin installed"
-              "\r\n 1 Media Library plugin installed"
-              "\r\n 1 Portable plugin installed"
-              "\r\n 1 Encoder plugin installed"
-              "\r\n\r\nTotal: 9 plugins installed");
+    EXPECT_EQ(RunBody(install), ExpectedBody({
+                                    {kInputRow, "in_.dll\t\t(1 kb)\tLoading test failed"},
+                                    {kInputRow, "in_a.dll\t(0 kb)\tLoading test failed"},
+                                    {kOutputRow, "out_wave.dll\t(4 kb)"},
+                                    {kVisualisationRow, "vis_folder.dll\t(0 kb)\tLoading test failed"},
+                                    {kDspRow, "dsp_sps.dll\t(4 kb)\tLoading test failed"},
+                                    {kGeneralPurposeRow, "gen_ml.dll\t(10 kb)"},
+                                    {kMediaLibraryRow, "ml_.dll\t\t(4 kb)"},
+                                    {kPortableRow, "pmp_usb.dll\t(20 kb)"},
+                                    {kEncoderRow, "enc_lame.dll\t(7 kb)"},
+                                    {kSystemRow, "jnetlib.w5s\t(6 kb)"},
+                                    {kRootRow, "in_root.dll\t(4 kb)"},
+                                    {kGracenoteRow, "in_gn.dll\t(4 kb)"},
+                                }));
 }
 
 // Names whose order differs between a plain byte order, creation order and
@@ -257,55 +121,38 @@ TEST(PluginListing, EntriesFollowTheSearchOrder)
     std::string plugins = install + "\\plugins";
     MakeDir(plugins);
     const std::map<std::string, std::string> lines = {
-        {"in__x.dll", "in__x.dll\t(4 kb)\r\n"},
-        {"in_Z.dll", "in_Z.dll\t(4 kb)\r\n"},
-        {"IN_c.dll", "IN_c.dll\t(4 kb)\r\n"},
-        {"in_B.dll", "in_B.dll\t(4 kb)\r\n"},
-        {"in_a.dll", "in_a.dll\t(4 kb)\r\n"},
+        {"in__x.dll", "in__x.dll\t(4 kb)"},
+        {"in_Z.dll", "in_Z.dll\t(4 kb)"},
+        {"IN_c.dll", "IN_c.dll\t(4 kb)"},
+        {"in_B.dll", "in_B.dll\t(4 kb)"},
+        {"in_a.dll", "in_a.dll\t(4 kb)"},
     };
     for (const char* name : {"in__x.dll", "in_Z.dll", "IN_c.dll", "in_B.dll", "in_a.dll"})
         CopyFixture("plugin_ok.dll", plugins + "\\" + name);
 
     std::vector<std::string> order = SearchOrder(plugins + "\\in_*.dll");
     ASSERT_EQ(order.size(), lines.size());
-    std::string expected = "\r\n\r\n<< Input plugins >>\r\n\r\n";
+    std::vector<ListedEntry> expected;
     for (const std::string& name : order)
-        expected += lines.at(name);
-    expected += "(5 found)\r\n";
-
-    EXPECT_EQ(Section(RunBody(install), "\r\n\r\n<< Input plugins >>", "\r\n\r\n<< Output"),
-              expected);
+        expected.push_back({kInputRow, lines.at(name)});
+    EXPECT_EQ(RunBody(install), ExpectedBody(expected));
 }
 
 // A hundred entries in one row: the found line and the summary take the
-// room the count needs.
+// room the count needs ("(100 found)", "100 Input plugins installed").
 TEST(PluginListing, HundredEntriesWidenTheSummaryCount)
 {
     std::string install = MakeHostInstall("hundred_entries");
     std::string plugins = install + "\\plugins";
     MakeDir(plugins);
-    std::string expectedRow = "\r\n\r\n<< Input plugins >>\r\n\r\n";
+    std::vector<ListedEntry> expected;
     for (int i = 0; i < 100; ++i) {
         char name[16];
         wsprintfA(name, "in_%03d.dll", i);
         WriteBytes(plugins + "\\" + name, std::string(2048, 'x'));
-        expectedRow += std::string(name) + "\t(2 kb)\tLoading test failed\r\n";
+        expected.push_back({kInputRow, std::string(name) + "\t(2 kb)\tLoading test failed"});
     }
-    expectedRow += "(100 found)\r\n";
-
-    std::string body = RunBody(install);
-    EXPECT_EQ(Section(body, "\r\n\r\n<< Input plugins >>", "\r\n\r\n<< Output"), expectedRow);
-    EXPECT_EQ(Section(body, "\r\n\r\n<< Summary", ""),
-              "\r\n\r\n<< Summary of installed plugins >>\r\n"
-              "\r\n100 Input plugins installed"
-              "\r\n 0 Output plugins installed"
-              "\r\n 0 Visualisation plugins installed"
-              "\r\n 0 DSP plugins installed"
-              "\r\n 0 General Purpose plugins installed"
-              "\r\n 0 Media Library plugins installed"
-              "\r\n 0 Portable plugins installed"
-              "\r\n 0 Encoder plugins installed"
-              "\r\n\r\nTotal: 100 plugins installed");
+    EXPECT_EQ(RunBody(install), ExpectedBody(expected));
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // Faults around the run: report files that cannot be written, paths at the
 // edge of their buffers, very many plug-ins, names with unusual characters.
-// Whatever happens, the exit code is the install check's, and every piece
-// that can be written is.
+// Whatever happens, every piece that can be written is, and the exit code
+// is 2 when a report's first write was lost (1 still wins: no install).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "support/e2e.h"
+#include "support/expected_report.h"
 #include "support/expected_texts.h"
 #include "support/held_file.h"
 #include "support/report_body.h"
@@ -23,6 +27,8 @@ std::string MakeSmallInstall(const std::string& name, bool withHost)
     CopyFixture("input_beta.dll", install + "\\plugins\\in_beta.dll", 8192);
     return install;
 }
+
+const std::string kSmallInstallBody = ExpectedBody({{kInputRow, "in_beta.dll\t(8 kb)"}});
 
 // The rows of the compatibility list: between the legend's last line and
 // the summary.
@@ -53,6 +59,15 @@ void CopyFixtureToLongPath(const std::string& fixture, const std::string& dest)
     DWORD written = 0;
     WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, NULL);
     CloseHandle(file);
+}
+
+// Folders whose path passes 260 characters are made the same way.
+void MakeDirOnLongPath(const std::string& path)
+{
+    std::string full = "\\\\?\\" + path;
+    wchar_t wide[1024];
+    ASSERT_GT(MultiByteToWideChar(CP_ACP, 0, full.c_str(), -1, wide, 1024), 0);
+    CreateDirectoryW(wide, NULL);
 }
 
 // The name a report gets in a long folder: its path cut to 259 characters.
@@ -86,8 +101,7 @@ TEST(Robustness, CompatFileHeldForTheWholeRun)
     ReleaseFile(&held);
     EXPECT_EQ(run.exitCode, 2u);
     EXPECT_EQ(ReadBytes(install + "\\my_plugin_compat_list.txt"), "");
-    EXPECT_NE(ReportBody(run.report).find("in_beta.dll\t(8 kb)\r\n(1 found)\r\n"), std::string::npos);
-    EXPECT_NE(run.report.find("Total: 1 plugin installed"), std::string::npos);
+    EXPECT_EQ(ReportBody(run.report), kSmallInstallBody);
 }
 
 TEST(Robustness, FoldersInPlaceOfTheReportFiles)
@@ -111,32 +125,45 @@ TEST(Robustness, FoldersInPlaceOfTheReportFiles)
         run = RunKelvane(install);
         EXPECT_EQ(run.exitCode, withHost ? 2u : 1u);
         if (withHost)
-            EXPECT_NE(run.report.find("Total: 1 plugin installed"), std::string::npos);
+            EXPECT_EQ(ReportBody(run.report), kSmallInstallBody);
         else
             EXPECT_EQ(run.report, kExpectedFailureLine);
     }
 }
 
+// Where the platform refuses to open a read-only report for writing, that
+// report keeps its old text, the run ends with 2, and the other report is
+// written whole.
 TEST(Robustness, ReadOnlyReportFile)
 {
-    std::string install = MakeSmallInstall("read_only_report", true);
-    std::string report = install + "\\my_plugin_list_ext.txt";
-    WriteBytes(report, "old report");
-    bool enforced = MakeReadOnly(report);
-    RunResult run = RunKelvane(install);
-    SetFileAttributesA(report.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (enforced) {
+    for (bool listReadOnly : {true, false}) {
+        const char* name = listReadOnly ? "my_plugin_list_ext.txt" : "my_plugin_compat_list.txt";
+        SCOPED_TRACE(name);
+        std::string install = MakeSmallInstall(listReadOnly ? "read_only_list" : "read_only_compat", true);
+        std::string path = install + "\\" + name;
+        WriteBytes(path, "old report");
+        if (!MakeReadOnly(path)) {
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            GTEST_SKIP() << "the platform opens a read-only file for writing here (Wine keeps "
+                            "the mark in the Unix write bits, which root ignores)";
+        }
+        RunResult run = RunKelvane(install);
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         EXPECT_EQ(run.exitCode, 2u);
-        EXPECT_EQ(run.report, "old report");
+        EXPECT_EQ(listReadOnly ? run.report : run.compat, "old report");
+        if (listReadOnly)
+            EXPECT_EQ(CompatRows(run.compat), "in_beta.dll\t * \t\t% \t || \r\n");
+        else
+            EXPECT_EQ(ReportBody(run.report), kSmallInstallBody);
     }
-    EXPECT_EQ(CompatRows(run.compat), "in_beta.dll\t * \t\t% \t || \r\n");
 }
 
 // The longest folder an exe can be started from has 247 characters (its own
 // path must stay below 260). There both report paths are cut, each to a
-// name of its own, and every plug-in path passes 259 characters, so the
-// ANSI searches do not return the plug-in at all: both reports are whole
-// and list nothing.
+// name of its own, and both reports are whole but list nothing: the input
+// row's search pattern is cut to "...\\plugins\\in_", which names no file,
+// and the compatibility list's pattern (264 characters, never cut) is
+// refused by FindFirstFileA, which takes at most 260.
 TEST(Robustness, LongestInstallFolder)
 {
     std::string root = MakeInstall("longest");
@@ -154,6 +181,90 @@ TEST(Robustness, LongestInstallFolder)
     EXPECT_NE(report.find("<< Input plugins >>\r\n\r\nnone found\r\n"), std::string::npos);
     EXPECT_EQ(report.substr(report.rfind("\r\n\r\nTotal:")), "\r\n\r\nTotal: 0 plugin installed");
     EXPECT_EQ(compat, ExpectedCompatSummary(folder, "0"));
+}
+
+// Where each path of the program is first cut, in folders of 233 to 244
+// characters that hold one file for every row. A search pattern is cut to
+// 259 characters like any other text, and once cut it names other files:
+// the Gracenote row (24 characters behind the folder) loses its DLL from
+// 236 on, the out, vis, dsp, gen, pmp and enc rows (18) from 242, the in and
+// ml rows (17) from 243. The compatibility list's pattern is never cut, but
+// FindFirstFileA takes at most 260 characters: its list is empty from 244
+// on. What a cut pattern still matches (the gracenote folder itself for
+// "...\\plugins\\gracenote", "...\\out_b.dll" for "...\\out_*.") has no path
+// that fits, so it is marked as failing to load.
+TEST(Robustness, WhereLongFoldersCutEachPath)
+{
+    const std::vector<ListedEntry> in = {{kInputRow, "in_b.dll\t(4 kb)"}};
+    const std::vector<ListedEntry> six = {
+        {kOutputRow, "out_b.dll\t(4 kb)"}, {kVisualisationRow, "vis_b.dll\t(4 kb)"},
+        {kDspRow, "dsp_b.dll\t(4 kb)"},    {kGeneralPurposeRow, "gen_b.dll\t(4 kb)"},
+        {kPortableRow, "pmp_b.dll\t(4 kb)"}, {kEncoderRow, "enc_b.dll\t(4 kb)"}};
+    const std::vector<ListedEntry> sixFailing = {
+        {kOutputRow, "out_b.dll\t(4 kb)\tLoading test failed"},
+        {kVisualisationRow, "vis_b.dll\t(4 kb)\tLoading test failed"},
+        {kDspRow, "dsp_b.dll\t(4 kb)\tLoading test failed"},
+        {kGeneralPurposeRow, "gen_b.dll\t(4 kb)\tLoading test failed"},
+        {kPortableRow, "pmp_b.dll\t(4 kb)\tLoading test failed"},
+        {kEncoderRow, "enc_b.dll\t(4 kb)\tLoading test failed"}};
+    const std::vector<ListedEntry> ml = {{kMediaLibraryRow, "ml_b.dll\t(4 kb)"}};
+    const std::vector<ListedEntry> rest = {{kSystemRow, "a.w5s\t\t(4 kb)"},
+                                           {kRootRow, "ab.dll\t\t(4 kb)"}};
+    const std::vector<ListedEntry> gracenote = {{kGracenoteRow, "g.dll\t\t(4 kb)"}};
+    const std::vector<ListedEntry> gracenoteFolder = {
+        {kGracenoteRow, "gracenote\t(0 kb)\tLoading test failed"}};
+    struct Case {
+        unsigned folderLength;
+        const char* reportName;
+        const char* compatName;
+        std::vector<std::vector<ListedEntry>> listed;
+        bool compatListed;
+    };
+    const Case cases[] = {
+        {233, "my_plugin_list_ext.txt", "my_plugin_compat_list.txt", {in, six, ml, rest, gracenote}, true},
+        {234, "my_plugin_list_ext.txt", "my_plugin_compat_list.tx", {in, six, ml, rest, gracenote}, true},
+        {235, "my_plugin_list_ext.txt", "my_plugin_compat_list.t", {in, six, ml, rest, gracenote}, true},
+        {236, "my_plugin_list_ext.txt", "my_plugin_compat_list", {in, six, ml, rest}, true},
+        {237, "my_plugin_list_ext.tx", "my_plugin_compat_list", {in, six, ml, rest}, true},
+        {241, "my_plugin_list_ex", "my_plugin_compat_", {in, six, ml, rest, gracenoteFolder}, true},
+        {242, "my_plugin_list_e", "my_plugin_compat", {in, ml, rest}, true},
+        {243, "my_plugin_list_", "my_plugin_compa", {rest}, true},
+        {244, "my_plugin_list", "my_plugin_comp", {sixFailing, rest}, false},
+    };
+    std::string root = MakeInstall("long_folders");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folderLength);
+        std::string folder = root + "\\" + std::string(c.folderLength - root.size() - 1, 'e');
+        ASSERT_EQ(folder.size(), c.folderLength);
+        for (const char* dir : {"", "\\plugins", "\\plugins\\gracenote", "\\system"})
+            MakeDirOnLongPath(folder + dir);
+        CopyFixtureToLongPath("host_plain.exe", folder + "\\winamp.exe");
+        CopyFixtureToLongPath("input_beta.dll", folder + "\\plugins\\in_b.dll");
+        for (const char* tag : {"out", "vis", "dsp", "gen", "ml", "pmp", "enc"})
+            CopyFixtureToLongPath("plugin_ok.dll", folder + "\\plugins\\" + tag + "_b.dll");
+        CopyFixtureToLongPath("plugin_ok.dll", folder + "\\system\\a.w5s");
+        CopyFixtureToLongPath("plugin_ok.dll", folder + "\\ab.dll");
+        CopyFixtureToLongPath("plugin_ok.dll", folder + "\\plugins\\gracenote\\g.dll");
+
+        RunResult run = RunKelvane(folder);
+        EXPECT_EQ(run.exitCode, 0u);
+        bool exists = false;
+        std::string report = ReadBytes(folder + "\\" + c.reportName, &exists);
+        EXPECT_TRUE(exists) << c.reportName;
+        std::string compat = ReadBytes(folder + "\\" + c.compatName, &exists);
+        EXPECT_TRUE(exists) << c.compatName;
+
+        std::vector<ListedEntry> entries;
+        for (const std::vector<ListedEntry>& group : c.listed)
+            entries.insert(entries.end(), group.begin(), group.end());
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const ListedEntry& a, const ListedEntry& b) { return a.row < b.row; });
+        EXPECT_EQ(ReportBody(report), ExpectedBody(entries));
+        if (c.compatListed)
+            EXPECT_EQ(CompatRows(compat), "in_b.dll\t * \t\t% \t || \r\n");
+        else
+            EXPECT_EQ(compat, ExpectedCompatSummary(folder, "0"));
+    }
 }
 
 // A load path cut to 259 characters names another file: with a folder of

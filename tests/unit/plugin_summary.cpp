@@ -8,6 +8,7 @@
 #include "report/plugin_categories.h"
 #include "report/plugin_listing.h"
 #include "support/e2e.h"
+#include "support/expected_report.h"
 
 namespace {
 
@@ -22,19 +23,11 @@ std::string SummaryFor(const int (&counts)[kPluginCategoryCount])
 TEST(PluginSummary, AllCountersZero)
 {
     const int counts[kPluginCategoryCount] = {};
-    EXPECT_EQ(SummaryFor(counts),
-              "\r\n\r\n<< Summary of installed plugins >>\r\n"
-              "\r\n 0 Input plugins installed"
-              "\r\n 0 Output plugins installed"
-              "\r\n 0 Visualisation plugins installed"
-              "\r\n 0 DSP plugins installed"
-              "\r\n 0 General Purpose plugins installed"
-              "\r\n 0 Media Library plugins installed"
-              "\r\n 0 Portable plugins installed"
-              "\r\n 0 Encoder plugins installed"
-              "\r\n\r\nTotal: 0 plugin installed");
+    EXPECT_EQ(SummaryFor(counts), e2e::ExpectedSummary({0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+// Written out in full here, apart from the builder of expected reports,
+// which follows the same plural and width rules.
 TEST(PluginSummary, CountsOfOneTwoTenAndHundredsWithUncountedRowsSet)
 {
     const int counts[kPluginCategoryCount] = {1, 2, 10, 100, 0, 1234, 9, 1, 7, 8, 9};

@@ -44,14 +44,20 @@ TEST(ProgramFolder, CutsANameThatFilledTheWholeBuffer)
     EXPECT_EQ(strlen(buffer), 200u);
 }
 
-TEST(ProgramFolder, IsTheFolderOfTheRunningExe)
+// The folder comes from the exe's own path, not from the current
+// directory, which is somewhere else at the first call.
+TEST(ProgramFolder, HoldsTheRunningExe)
 {
-    char exe[MAX_PATH] = "";
-    GetModuleFileNameA(NULL, exe, MAX_PATH);
-    std::string expected(exe);
-    expected.resize(expected.find_last_of('\\'));
-    EXPECT_EQ(std::string(GetProgramFolder()), expected);
-    EXPECT_EQ(GetProgramFolder(), GetProgramFolder());  // one buffer for the whole run
+    char windows[MAX_PATH] = "";
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    ASSERT_TRUE(SetCurrentDirectoryA(windows));
+    const char* folder = GetProgramFolder();
+    std::string exe = std::string(folder) + "\\unit_program_folder.exe";
+    DWORD attributes = GetFileAttributesA(exe.c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        << exe;
+    EXPECT_STRNE(folder, windows);
+    EXPECT_EQ(GetProgramFolder(), folder);  // one buffer for the whole run
 }
 
 // Code page 932: "\x95\x5c" is one character whose second byte has the code

@@ -1,5 +1,5 @@
 // WriteTextToFile: replace or append, create when missing, and drop the
-// text without harm when the file cannot be opened.
+// text when the file cannot be opened, saying so in its result.
 #include <gtest/gtest.h>
 
 #include "output/text_file.h"
@@ -60,25 +60,39 @@ TEST(WriteTextToFile, FileHeldByAnotherProcessDropsTheText)
     EXPECT_EQ(ReadBytes(path), "keptlater");
 }
 
-TEST(WriteTextToFile, UnopenableTargetsAreIgnored)
+// A target that cannot be opened drops the text, in either mode, and says
+// so: the run's exit code rests on that result.
+TEST(WriteTextToFile, FalseWhenTheTargetCannotBeOpened)
 {
     std::string folder = MakeInstall("unit_text_file_bad");
-    std::string readOnly = folder + "\\read_only.txt";
-    WriteBytes(readOnly, "old");
-    if (MakeReadOnly(readOnly)) {
-        EXPECT_FALSE(WriteTextToFile(readOnly.c_str(), "new", 1));
-        EXPECT_EQ(ReadBytes(readOnly), "old");
+    MakeDir(folder + "\\a_folder");
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"a folder of that name", folder + "\\a_folder"},
+        {"a missing folder on the way", folder + "\\missing\\report.txt"},
+        {"a path longer than the system takes", folder + "\\" + std::string(300, 'p')},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(WriteTextToFile(c.path.c_str(), "new", 1)) << c.name;
+        EXPECT_FALSE(WriteTextToFile(c.path.c_str(), "new", 0)) << c.name;
     }
-    SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
 
-    std::string directory = folder + "\\a_folder";
-    MakeDir(directory);
-    EXPECT_FALSE(WriteTextToFile(directory.c_str(), "new", 0));
-    EXPECT_EQ(GetFileAttributesA(directory.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
-              (DWORD)FILE_ATTRIBUTE_DIRECTORY);
-
-    EXPECT_FALSE(WriteTextToFile((folder + "\\missing\\report.txt").c_str(), "new", 1));
-    EXPECT_EQ(GetFileAttributesA((folder + "\\missing").c_str()), INVALID_FILE_ATTRIBUTES);
+TEST(WriteTextToFile, ReadOnlyFileKeepsItsText)
+{
+    std::string path = MakeInstall("unit_text_file_read_only") + "\\read_only.txt";
+    WriteBytes(path, "old");
+    if (!MakeReadOnly(path)) {
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        GTEST_SKIP() << "the platform opens a read-only file for writing here (Wine keeps the "
+                        "mark in the Unix write bits, which root ignores)";
+    }
+    EXPECT_FALSE(WriteTextToFile(path.c_str(), "new", 1));
+    EXPECT_FALSE(WriteTextToFile(path.c_str(), "new", 0));
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(ReadBytes(path), "old");
 }
 
 }  // namespace

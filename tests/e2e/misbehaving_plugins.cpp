@@ -316,10 +316,11 @@ TEST(MisbehavingPlugins, ProductSettings)
 
 // With well-behaved plug-ins a supervised run and a run in the exe's own
 // process write the same reports: what the benchmark compares is the same
-// work.
-TEST(MisbehavingPlugins, InProcessRunWritesTheSameReports)
+// work. Without a worker nobody outlives a crash: the switch is really
+// taken.
+TEST(MisbehavingPlugins, InProcessRun)
 {
-    const Case c = {"in_process", true, {}};
+    const Case c = {"in_process", true, {{kModuleCrashes, kInput, "g"}}};
     std::string install = MakeInstall("misbehaving_in_process");
     LayOut(install, c, true);
     RunOptions options;
@@ -328,9 +329,12 @@ TEST(MisbehavingPlugins, InProcessRunWritesTheSameReports)
     RunResult supervised = RunKelvane(install);
     EXPECT_EQ(inProcess.exitCode, 0u);
     EXPECT_EQ(supervised.exitCode, 0u);
-    EXPECT_NE(supervised.report.find("\r\n\r\nTotal: 18 plugins installed"), std::string::npos);
+    EXPECT_NE(supervised.report.find("\r\n\r\nTotal: 19 plugins installed"), std::string::npos);
     EXPECT_EQ(WithoutStamps(inProcess.report), WithoutStamps(supervised.report));
     EXPECT_EQ(WithoutStamps(inProcess.compat), WithoutStamps(supervised.compat));
+
+    LayOut(install, c, false);
+    EXPECT_NE(RunKelvane(install, options).exitCode, 0u);
 }
 
 }  // namespace

@@ -86,7 +86,10 @@ UINT RunSupervisor()
 {
     if (kSupervisorSettings.runInProcess)
         return RunReports();
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, NULL, TRUE};
+    SECURITY_ATTRIBUTES inheritable;
+    inheritable.nLength = sizeof inheritable;
+    inheritable.lpSecurityDescriptor = NULL;
+    inheritable.bInheritHandle = TRUE;
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE, 0,
                                         sizeof(GuardBlock), NULL);
     GuardBlock* block =
@@ -95,11 +98,10 @@ UINT RunSupervisor()
     if (!block)
         return RunReports();
     block->magic = kGuardMagic;
-    block->nonce = GetTickCount() ^ GetCurrentProcessId() ^ (DWORD)(UINT_PTR)&inheritable;
 
     for (;;) {
         ClearWorkerMarks(block);
-        HANDLE worker = StartWorker(mapping, block);
+        HANDLE worker = StartWorker(mapping);
         if (!worker) {
             // No worker: the run goes on here, past the files blamed so far.
             AttachGuardBlock(block);

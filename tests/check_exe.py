@@ -29,15 +29,14 @@ XP_FUNCTIONS = {
         "LocalHandle", "LocalLock", "LocalUnlock", "SetEndOfFile", "SetErrorMode",
         "SetFilePointer", "Sleep", "WriteFile", "lstrcpynA", "lstrlenA",
         # The supervisor and its worker.
-        "AddVectoredExceptionHandler", "CreateFileMappingA", "CreateProcessW",
-        "DuplicateHandle", "GetCommandLineW", "GetCurrentProcess", "GetExitCodeProcess",
-        "GetModuleFileNameW", "GetStartupInfoW", "GetTickCount", "InterlockedExchange",
-        "InterlockedIncrement", "MapViewOfFile", "SetUnhandledExceptionFilter",
-        "TerminateProcess", "UnmapViewOfFile", "WaitForSingleObject", "lstrcmpiA",
+        "AddVectoredExceptionHandler", "CreateFileMappingA", "CreateProcessA",
+        "GetCommandLineA", "GetCurrentProcess", "GetTickCount", "MapViewOfFile",
+        "SetUnhandledExceptionFilter", "TerminateProcess", "UnmapViewOfFile",
+        "WaitForSingleObject", "lstrcmpiA",
         # Memory moves and fills without a C runtime; errors.
         "RtlFillMemory", "RtlMoveMemory", "RtlZeroMemory", "GetLastError", "SetLastError",
     },
-    "user32.dll": {"CharPrevA"},
+    "user32.dll": {"CharPrevA", "wsprintfA"},
     "version.dll": {"GetFileVersionInfoA", "GetFileVersionInfoSizeA", "VerQueryValueA"},
 }
 

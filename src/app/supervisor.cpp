@@ -86,6 +86,8 @@ UINT RunSupervisor()
 {
     if (kSupervisorSettings.runInProcess)
         return RunReports();
+    // Field by field: an initialiser would be a constant copied from a
+    // writable section, which the exe has no other use for.
     SECURITY_ATTRIBUTES inheritable;
     inheritable.nLength = sizeof inheritable;
     inheritable.lpSecurityDescriptor = NULL;

@@ -4,6 +4,7 @@
 // Plugins\in_*.dll again and loads and frees each input plug-in once more.
 // It writes nothing, formats nothing, looks up no export and calls nothing
 // in a plug-in: what the program spends beyond this is its own overhead.
+// Linked like kelvane.exe, without the C runtime, so that both start alike.
 #include <windows.h>
 
 namespace {
@@ -79,7 +80,7 @@ void ReloadInputPlugins()
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+extern "C" void WINAPI FloorStart(void)
 {
     // Bench folders are plain ASCII, so the last backslash is the cut.
     DWORD length = GetModuleFileNameA(NULL, gFolder, MAX_PATH);

@@ -25,7 +25,7 @@ const char kSnprintfName[] = "snprintf (msvcrt)";
 #endif
 
 const char* const kImplementationNames[kImplementationCount] = {
-    "FormatBounded", "_snprintf (msvcrt)", kSnprintfName};
+    "FormatBounded (built " KELVANE_OPTIMIZE_LEVEL ")", "_snprintf (msvcrt)", kSnprintfName};
 
 enum Arguments { kEntry, kSummary, kMemory, kCompatRow, kPath, kVersionKey };
 
@@ -146,8 +146,8 @@ int main(int argc, char** argv)
 
     printf("Formatting throughput: calls per second, median of %d rounds of %.2f s per measure\n",
            rounds, seconds);
-    printf("  B = FormatBounded, M = %s, S = %s\n", kImplementationNames[kMsvcrt],
-           kImplementationNames[kCrtSnprintf]);
+    printf("  B = %s, M = %s, S = %s\n", kImplementationNames[kBounded],
+           kImplementationNames[kMsvcrt], kImplementationNames[kCrtSnprintf]);
     printf("  %-40s %12s %12s %12s %6s %6s\n", "format", "B calls/s", "M calls/s", "S calls/s",
            "B/M", "B/S");
     for (int i = 0; i < kCaseCount; ++i) {

@@ -3,7 +3,9 @@ floor exe on each, from the Linux side: every `wine X.exe` start is one
 sample, wall-clock, with all streams detached. The two exes take turns in
 every round (their order swapped each round) so that drift of the machine
 falls on both; figures are medians, and the ratio is the median of the
-per-round ratios. Standard library only."""
+per-round ratios. On the empty install kelvane_crt.exe (the same program
+linked with the C runtime, as it used to be) takes its turn too, for the
+start-up before and after. Standard library only."""
 
 import argparse
 import os
@@ -46,7 +48,7 @@ def split_mix(count):
 
 
 def lay_out(folder, count, bench_bin, kelvane):
-    """A fresh install: host, both exes, and `count` distinct plug-in files
+    """A fresh install: host, the exes, and `count` distinct plug-in files
     (copies, not links: the loader takes one file as one module)."""
     shutil.rmtree(folder, ignore_errors=True)
     for sub in ("plugins", "system", os.path.join("plugins", "gracenote")):
@@ -54,6 +56,9 @@ def lay_out(folder, count, bench_bin, kelvane):
     shutil.copyfile(os.path.join(bench_bin, "bench_host.exe"), os.path.join(folder, "winamp.exe"))
     shutil.copyfile(kelvane, os.path.join(folder, "kelvane.exe"))
     shutil.copyfile(os.path.join(bench_bin, "floor.exe"), os.path.join(folder, "floor.exe"))
+    if count == 0:
+        shutil.copyfile(os.path.join(bench_bin, "kelvane_crt.exe"),
+                        os.path.join(folder, "kelvane_crt.exe"))
     plain = os.path.join(bench_bin, "bench_plugin.dll")
     inputs = os.path.join(bench_bin, "bench_input_plugin.dll")
     counts = split_mix(count)
@@ -101,12 +106,15 @@ def main():
     # The small installs differ from the empty one by less than the jitter of
     # a process start, and they are cheap: they get SMALL_REPEAT pairs a round.
     times = {(size, exe): [] for size in all_sizes for exe in ("kelvane", "floor")}
+    times[(0, "kelvane_crt")] = []
     codes = {}
     for round_number in range(args.runs + 1):  # round 0 warms the caches, not counted
         for size in all_sizes:
             for pair in range(SMALL_REPEAT if size < SMALL_BELOW else 1):
-                swap = (round_number + pair) % 2
-                for exe in (("kelvane", "floor") if swap else ("floor", "kelvane")):
+                turns = ["floor", "kelvane"] + (["kelvane_crt"] if size == 0 else [])
+                if (round_number + pair) % 2:
+                    turns.reverse()
+                for exe in turns:
                     seconds, code = run_once(os.path.join(installs[size], exe + ".exe"))
                     codes.setdefault(exe, set()).add(code)
                     if round_number:
@@ -139,11 +147,26 @@ def main():
             fp = (f - median(0, "floor")) / size * 1000
             line += " %12.3f %12.3f %7s" % (kp, fp, "%.2f" % (kp / fp) if fp > 0 else "-")
         print(line)
-    print("Exit codes seen: kelvane %s, floor %s"
-          % (sorted(codes["kelvane"]), sorted(codes["floor"])))
+    print("Exit codes seen: kelvane %s, floor %s, kelvane_crt %s"
+          % (sorted(codes["kelvane"]), sorted(codes["floor"]), sorted(codes["kelvane_crt"])))
     print("The floor makes the same eleven searches and the same LoadLibraryA/FreeLibrary pairs")
     print("(error mode set and restored around each first-pass load); it writes no report,")
     print("formats nothing, skips Sleep(0), winampGetInModule2 and the export lookups.")
+
+    # Start-up: the empty install, where a run is little more than the
+    # process start, with and without the C runtime, side by side.
+    before = times[(0, "kelvane_crt")]
+    after = times[(0, "kelvane")]
+    print()
+    print("Start-up on the empty install (winamp.exe alone), same rounds: before = the same")
+    print("objects linked with the C runtime (kelvane_crt.exe), after = kelvane.exe.")
+    print("  %-8s %8s %10s %7s" % ("", "bytes", "median s", "spread"))
+    for label, exe in (("before", "kelvane_crt"), ("after", "kelvane"), ("floor", "floor")):
+        path = os.path.join(installs[0], exe + ".exe")
+        print("  %-8s %8d %10.3f %6.0f%%" % (label, os.path.getsize(path), median(0, exe),
+                                            spread(0, exe)))
+    pairs = [a / b for a, b in zip(after, before)]
+    print("  after/before: %.2f (median of the per-round ratios)" % statistics.median(pairs))
 
 
 if __name__ == "__main__":

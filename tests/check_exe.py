@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks the built kelvane.exe: what a clean Windows from XP on needs of it.
+"""Checks the built kelvane.exe: what a clean Windows from XP on needs of it,
+and what it may weigh.
 
 usage: check_exe.py kelvane.exe kelvane.manifest
 """
@@ -7,10 +8,44 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from pe import Pe  # noqa: E402
+from pe import SCN_EXECUTE, SCN_WRITE, Pe, PeError  # noqa: E402
 
-# DLLs that every Windows from XP on has in its system folder.
-WINDOWS_DLLS = {"kernel32.dll", "user32.dll", "version.dll", "msvcrt.dll", "advapi32.dll"}
+# The most the exe may weigh: 16 KiB, which a tool of this kind needs no
+# more than, and which keeps each of its starts cheap.
+SIZE_LIMIT = 16384
+
+# The only DLLs the exe may import, each with the functions it may take from
+# them: every one exists in Windows XP's own DLL of that name (the first
+# release, no service pack). Add a function here only once that is checked.
+# Beyond what the reports use: what the supervisor and worker run needs,
+# and kernel32's forms of memmove and memset.
+XP_FUNCTIONS = {
+    "kernel32.dll": {
+        # The reports.
+        "CloseHandle", "CreateFileA", "ExitProcess", "FindClose", "FindFirstFileA",
+        "FindNextFileA", "FreeLibrary", "GetDateFormatA", "GetFileAttributesA",
+        "GetLocalTime", "GetModuleFileNameA", "GetProcAddress", "GetTimeFormatA",
+        "GetVersionExA", "GlobalMemoryStatusEx", "LoadLibraryA", "LocalAlloc", "LocalFree",
+        "LocalHandle", "LocalLock", "LocalUnlock", "SetEndOfFile", "SetErrorMode",
+        "SetFilePointer", "Sleep", "WriteFile", "lstrcpynA", "lstrlenA",
+        # The supervisor and its worker.
+        "AddVectoredExceptionHandler", "CreateFileMappingA", "CreateProcessA",
+        "GetCommandLineA", "GetCurrentProcess", "GetTickCount", "MapViewOfFile",
+        "SetUnhandledExceptionFilter", "TerminateProcess", "UnmapViewOfFile",
+        "WaitForSingleObject", "lstrcmpiA",
+        # Memory moves and fills without a C runtime; errors.
+        "RtlFillMemory", "RtlMoveMemory", "RtlZeroMemory", "GetLastError", "SetLastError",
+    },
+    "user32.dll": {"CharPrevA", "wsprintfA"},
+    "version.dll": {"GetFileVersionInfoA", "GetFileVersionInfoSizeA", "VerQueryValueA"},
+}
+
+IMAGE_FILE_RELOCS_STRIPPED = 0x0001
+IMAGE_FILE_DLL = 0x2000
+DYNAMIC_BASE = 0x0040
+NX_COMPAT = 0x0100
+TLS_DIRECTORY = 9
+RELOCATION_DIRECTORY = 5
 
 EXPECTED_MANIFEST = (
     b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
@@ -36,22 +71,48 @@ def ok(condition, what):
 
 def main(exe, manifest_source):
     with open(exe, "rb") as f:
-        pe = Pe(f.read())
+        data = f.read()
+    try:
+        pe = Pe(data)
+        imports = pe.imports()
+        leaves = pe.resources()
+    except PeError as error:
+        ok(False, "%s reads as a PE file: %s" % (exe, error))
+        return 1
     ok(pe.machine == 0x14C, "machine is i386 (%#x)" % pe.machine)
     ok(pe.magic == 0x10B, "optional header is PE32")
-    ok(not pe.characteristics & 0x2000, "an exe, not a DLL")
+    ok(not pe.characteristics & IMAGE_FILE_DLL, "an exe, not a DLL")
     ok(pe.subsystem == 2, "GUI subsystem (%d)" % pe.subsystem)
     ok((pe.subsys_major, pe.subsys_minor) <= (5, 1),
        "subsystem version %d.%d loads on XP" % (pe.subsys_major, pe.subsys_minor))
     ok((pe.os_major, pe.os_minor) <= (5, 1),
        "OS version %d.%d loads on XP" % (pe.os_major, pe.os_minor))
 
-    imports = [name.lower() for name in pe.imports()]
-    ok(bool(imports), "imports: %s" % ", ".join(imports))
-    for name in imports:
-        ok(name in WINDOWS_DLLS, "%s is one of Windows' own DLLs" % name)
+    by_size = sorted(pe.sections, key=lambda s: -s.rawsize)
+    largest = ", ".join("%s %d" % (s.name, s.rawsize) for s in by_size[:4])
+    ok(len(data) <= SIZE_LIMIT, "%d bytes, at most %d (largest sections in the file: %s)"
+       % (len(data), SIZE_LIMIT, largest))
 
-    leaves = pe.resources()
+    ok(bool(imports), "imports: %s" % ", ".join(dll for dll, _ in imports))
+    for dll, functions in imports:
+        allowed = XP_FUNCTIONS.get(dll.lower())
+        ok(allowed is not None, "%s is kernel32, user32 or version" % dll)
+        for function in functions:
+            if not isinstance(function, str):
+                ok(False, "%s: ordinal %d imported, which no list can vouch for" % (dll, function))
+                continue
+            ok(allowed is not None and function in allowed,
+               "%s!%s is in the test's list of functions XP has" % (dll, function))
+
+    ok(pe.dirs[TLS_DIRECTORY] == (0, 0), "no TLS directory %r" % (pe.dirs[TLS_DIRECTORY],))
+    ok(not pe.characteristics & IMAGE_FILE_RELOCS_STRIPPED and pe.dirs[RELOCATION_DIRECTORY][1] > 0,
+       "relocations kept (%d bytes)" % pe.dirs[RELOCATION_DIRECTORY][1])
+    ok(pe.dll_characteristics & DYNAMIC_BASE, "ASLR: dynamic base")
+    ok(pe.dll_characteristics & NX_COMPAT, "DEP: NX compatible")
+    for section in pe.sections:
+        ok(not (section.flags & SCN_WRITE and section.flags & SCN_EXECUTE),
+           "section %s is not both writable and executable" % section.name)
+
     ok(len(leaves) == 1, "exactly one resource (%d)" % len(leaves))
     manifests = [leaf for leaf in leaves if leaf[0] == 24]
     ok(len(manifests) == 1, "one RT_MANIFEST resource")

@@ -1,90 +1,175 @@
 """Just enough of the PE format to check and patch the built exe.
 
-Reads the headers, the import table and the resource tree of a 32-bit PE
-file. The resource reader also hands back the file offset of every data
-entry, so that a field the resource compiler cannot set can be patched.
+Reads the headers, the section table, the import table (each DLL with the
+functions taken from it) and the resource tree of a 32-bit PE file. The
+resource reader also hands back the file offset of every data entry, so that
+a field the resource compiler cannot set can be patched.
+
+Every read is bounded: a structure lies within the headers or within the raw
+data of one section, a string ends within its section, and the resource tree
+is at most three levels deep (type, name, language). A malformed file raises
+PeError, which says what is wrong and where, instead of reading past its data
+or walking in circles.
 """
 import struct
+from collections import namedtuple
 
 
 class PeError(Exception):
     pass
 
 
+Section = namedtuple("Section", "name va vsize rawsize rawptr flags")
+
+SCN_EXECUTE = 0x20000000
+SCN_WRITE = 0x80000000
+
+# Type, name, language: a resource tree has no more levels than these.
+RESOURCE_LEVELS = 3
+
+
 class Pe:
     def __init__(self, data):
         self.data = data
-        if data[:2] != b"MZ":
-            raise PeError("no MZ signature")
-        (self.nt,) = struct.unpack_from("<I", data, 0x3C)
-        if data[self.nt:self.nt + 4] != b"PE\0\0":
-            raise PeError("no PE signature")
+        if len(data) < 0x40 or data[:2] != b"MZ":
+            raise PeError("no MZ header (file of %d bytes)" % len(data))
+        (self.nt,) = self._unpack("<I", 0x3C, len(data), "DOS header")
+        if self._bytes(self.nt, 4, len(data), "PE signature") != b"PE\0\0":
+            raise PeError("no PE signature at %#x" % self.nt)
         fh = self.nt + 4
         (self.machine, nsect, _, _, _, optsize, self.characteristics) = \
-            struct.unpack_from("<HHIIIHH", data, fh)
+            self._unpack("<HHIIIHH", fh, len(data), "file header")
         self.opt = fh + 20
-        (self.magic,) = struct.unpack_from("<H", data, self.opt)
+        headers_end = self.opt + optsize
+        if headers_end > len(data):
+            raise PeError("optional header (%d bytes) runs past the end of the file" % optsize)
+        (self.magic,) = self._unpack("<H", self.opt, headers_end, "optional header")
         if self.magic != 0x10B:
             raise PeError("not PE32 (optional header magic %#x)" % self.magic)
-        (self.os_major, self.os_minor) = struct.unpack_from("<HH", data, self.opt + 40)
-        (self.subsys_major, self.subsys_minor) = struct.unpack_from("<HH", data, self.opt + 48)
-        (self.subsystem,) = struct.unpack_from("<H", data, self.opt + 68)
-        (ndirs,) = struct.unpack_from("<I", data, self.opt + 92)
-        self.dirs = [struct.unpack_from("<II", data, self.opt + 96 + 8 * i)
-                     for i in range(ndirs)]
-        self.sections = []
-        sec = self.opt + optsize
-        for i in range(nsect):
-            name, vsize, va, rawsize, rawptr = struct.unpack_from("<8sIIII", data, sec + 40 * i)
-            self.sections.append((name.rstrip(b"\0").decode(), va, max(vsize, rawsize), rawptr))
+        if optsize < 96:
+            raise PeError("optional header of %d bytes is too short for PE32" % optsize)
+        (self.section_alignment, self.file_alignment) = \
+            self._unpack("<II", self.opt + 32, headers_end, "optional header")
+        (self.os_major, self.os_minor) = \
+            self._unpack("<HH", self.opt + 40, headers_end, "optional header")
+        (self.subsys_major, self.subsys_minor) = \
+            self._unpack("<HH", self.opt + 48, headers_end, "optional header")
+        (self.subsystem, self.dll_characteristics) = \
+            self._unpack("<HH", self.opt + 68, headers_end, "optional header")
+        (ndirs,) = self._unpack("<I", self.opt + 92, headers_end, "optional header")
+        if ndirs > 16 or 96 + 8 * ndirs > optsize:
+            raise PeError("%d data directories do not fit the optional header" % ndirs)
+        self.dirs = [self._unpack("<II", self.opt + 96 + 8 * i, headers_end, "data directory")
+                     for i in range(ndirs)] + [(0, 0)] * (16 - ndirs)
 
-    def offset(self, rva):
-        for _, va, size, rawptr in self.sections:
-            if va <= rva < va + size:
-                return rva - va + rawptr
+        self.sections = []
+        table = headers_end
+        table_end = table + 40 * nsect
+        if table_end > len(data):
+            raise PeError("section table of %d entries runs past the end of the file" % nsect)
+        for i in range(nsect):
+            name, vsize, va, rawsize, rawptr = self._unpack("<8sIIII", table + 40 * i,
+                                                             table_end, "section table")
+            (flags,) = self._unpack("<I", table + 40 * i + 36, table_end, "section table")
+            name = name.rstrip(b"\0").decode("latin-1")
+            if rawptr + rawsize > len(data):
+                raise PeError("raw data of section %s (%d bytes at %#x) runs past the end of "
+                              "the file (%d bytes)" % (name, rawsize, rawptr, len(data)))
+            self.sections.append(Section(name, va, vsize, rawsize, rawptr, flags))
+
+    # Bounded reads: every structure must end at or before `end`.
+
+    def _bytes(self, off, size, end, what):
+        if off < 0 or off + size > min(end, len(self.data)):
+            raise PeError("%s at %#x (%d bytes) runs past its end at %#x" % (what, off, size, end))
+        return self.data[off:off + size]
+
+    def _unpack(self, fmt, off, end, what):
+        return struct.unpack(fmt, self._bytes(off, struct.calcsize(fmt), end, what))
+
+    def section_of(self, rva):
+        for section in self.sections:
+            if section.va <= rva < section.va + max(section.vsize, section.rawsize):
+                return section
         raise PeError("rva %#x lies in no section" % rva)
 
-    def cstr(self, off):
-        end = self.data.index(b"\0", off)
-        return self.data[off:end].decode("latin-1")
+    def locate(self, rva, what):
+        """(file offset, end of the section's raw data) for rva."""
+        section = self.section_of(rva)
+        if rva - section.va >= section.rawsize:
+            raise PeError("%s at rva %#x lies beyond the raw data of section %s"
+                          % (what, rva, section.name))
+        return rva - section.va + section.rawptr, section.rawptr + section.rawsize
+
+    def read(self, fmt, rva, what):
+        off, end = self.locate(rva, what)
+        return self._unpack(fmt, off, end, what)
+
+    def cstr(self, rva, what):
+        off, end = self.locate(rva, what)
+        stop = self.data.find(b"\0", off, end)
+        if stop < 0:
+            raise PeError("%s at rva %#x runs past the end of section %s unterminated"
+                          % (what, rva, self.section_of(rva).name))
+        return self.data[off:stop].decode("latin-1")
 
     def imports(self):
-        """Names of the DLLs in the import table, in table order."""
-        rva, size = self.dirs[1]
-        names = []
+        """[(DLL name, [function name, or ordinal number, ...]), ...] in table order."""
+        rva, _ = self.dirs[1]
+        result = []
         if not rva:
-            return names
-        off = self.offset(rva)
+            return result
         while True:
-            desc = struct.unpack_from("<IIIII", self.data, off)
+            desc = self.read("<IIIII", rva, "import descriptor")
             if desc == (0, 0, 0, 0, 0):
-                return names
-            names.append(self.cstr(self.offset(desc[3])))
-            off += 20
+                return result
+            dll = self.cstr(desc[3], "DLL name")
+            thunk = desc[0] or desc[4]
+            functions = []
+            while True:
+                (entry,) = self.read("<I", thunk, "import lookup entry of %s" % dll)
+                if entry == 0:
+                    break
+                if entry & 0x80000000:
+                    functions.append(entry & 0xFFFF)
+                else:
+                    functions.append(self.cstr(entry + 2, "imported name from %s" % dll))
+                thunk += 4
+            result.append((dll, functions))
+            rva += 20
 
     def resources(self):
         """(type, name, language, data rva, size, codepage, entry offset) per leaf."""
         rva, _ = self.dirs[2]
         if not rva:
             return []
-        base = self.offset(rva)
+        base, end = self.locate(rva, "resource directory")
         leaves = []
 
         def walk(dir_off, path):
-            (_, _, _, _, nnamed, nids) = struct.unpack_from("<IIHHHH", self.data, dir_off)
+            if len(path) == RESOURCE_LEVELS:
+                raise PeError("resource tree deeper than %d levels (at offset %#x)"
+                              % (RESOURCE_LEVELS, dir_off))
+            (_, _, _, _, nnamed, nids) = self._unpack("<IIHHHH", dir_off, end,
+                                                      "resource directory")
             for i in range(nnamed + nids):
-                ident, target = struct.unpack_from("<II", self.data, dir_off + 16 + 8 * i)
+                ident, target = self._unpack("<II", dir_off + 16 + 8 * i, end,
+                                             "resource directory entry")
                 key = ident if not ident & 0x80000000 else ("name", ident & 0x7FFFFFFF)
                 if target & 0x80000000:
                     walk(base + (target & 0x7FFFFFFF), path + [key])
                 else:
+                    if len(path) != RESOURCE_LEVELS - 1:
+                        raise PeError("resource data entry on level %d of the tree, not on "
+                                      "the language level" % (len(path) + 1))
                     entry = base + target
-                    data_rva, size, codepage, _ = struct.unpack_from("<IIII", self.data, entry)
+                    data_rva, size, codepage, _ = self._unpack("<IIII", entry, end,
+                                                               "resource data entry")
                     leaves.append(tuple(path + [key]) + (data_rva, size, codepage, entry))
 
         walk(base, [])
         return leaves
 
     def resource_bytes(self, leaf):
-        off = self.offset(leaf[3])
-        return self.data[off:off + leaf[4]]
+        off, end = self.locate(leaf[3], "resource data")
+        return self._bytes(off, leaf[4], end, "resource data")

@@ -86,7 +86,12 @@ UINT RunSupervisor()
 {
     if (kSupervisorSettings.runInProcess)
         return RunReports();
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, NULL, TRUE};
+    // Field by field: an initialiser would be a constant copied from a
+    // writable section, which the exe has no other use for.
+    SECURITY_ATTRIBUTES inheritable;
+    inheritable.nLength = sizeof inheritable;
+    inheritable.lpSecurityDescriptor = NULL;
+    inheritable.bInheritHandle = TRUE;
     HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE, 0,
                                         sizeof(GuardBlock), NULL);
     GuardBlock* block =
@@ -95,11 +100,10 @@ UINT RunSupervisor()
     if (!block)
         return RunReports();
     block->magic = kGuardMagic;
-    block->nonce = GetTickCount() ^ GetCurrentProcessId() ^ (DWORD)(UINT_PTR)&inheritable;
 
     for (;;) {
         ClearWorkerMarks(block);
-        HANDLE worker = StartWorker(mapping, block);
+        HANDLE worker = StartWorker(mapping);
         if (!worker) {
             // No worker: the run goes on here, past the files blamed so far.
             AttachGuardBlock(block);

@@ -29,11 +29,11 @@ bool ReadHex(const char* text, DWORD* value)
 
 } // namespace
 
-bool ParseWorkerSwitch(const char* commandLine, DWORD* handle, DWORD* nonce)
+bool ParseWorkerSwitch(const char* commandLine, DWORD* handle)
 {
-    // The switch is the whole tail of the line: "...exe" /kelvane-worker:HHHHHHHH:NNNNNNNN
+    // ..."C:\Player\kelvane.exe" /kelvane-worker:HHHHHHHH, lowercase digits
+    int tail = (int)sizeof kWorkerSwitch - 1 + 8;
     int length = lstrlenA(commandLine);
-    int tail = (int)sizeof kWorkerSwitch - 1 + 17;
     if (length < tail)
         return false;
     const char* at = commandLine + length - tail;
@@ -41,11 +41,10 @@ bool ParseWorkerSwitch(const char* commandLine, DWORD* handle, DWORD* nonce)
         if (at[i] != kWorkerSwitch[i])
             return false;
     }
-    at += sizeof kWorkerSwitch - 1;
-    return ReadHex(at, handle) && at[8] == ':' && ReadHex(at + 9, nonce);
+    return ReadHex(at + sizeof kWorkerSwitch - 1, handle);
 }
 
-HANDLE StartWorker(HANDLE mapping, const GuardBlock* block)
+HANDLE StartWorker(HANDLE mapping)
 {
     char exe[MAX_PATH];
     DWORD length = GetModuleFileNameA(NULL, exe, MAX_PATH);
@@ -54,8 +53,7 @@ HANDLE StartWorker(HANDLE mapping, const GuardBlock* block)
 
     // The switch is the tail of the line, as ParseWorkerSwitch reads it.
     char commandLine[MAX_PATH + 48];
-    wsprintfA(commandLine, "\"%s\"%s%08x:%08x", exe, kWorkerSwitch, (DWORD)(UINT_PTR)mapping,
-              block->nonce);
+    wsprintfA(commandLine, "\"%s\"%s%08x", exe, kWorkerSwitch, (DWORD)(UINT_PTR)mapping);
 
     STARTUPINFOA startup;
     ZeroMemory(&startup, sizeof startup);
@@ -72,17 +70,14 @@ HANDLE StartWorker(HANDLE mapping, const GuardBlock* block)
 GuardBlock* OpenWorkerBlock()
 {
     DWORD handle = 0;
-    DWORD nonce = 0;
-    if (!ParseWorkerSwitch(GetCommandLineA(), &handle, &nonce))
+    if (!ParseWorkerSwitch(GetCommandLineA(), &handle))
         return NULL;
     GuardBlock* block = (GuardBlock*)MapViewOfFile((HANDLE)(UINT_PTR)handle,
                                                    FILE_MAP_READ | FILE_MAP_WRITE, 0, 0,
                                                    sizeof(GuardBlock));
-    if (!block)
-        return NULL;
-    if (block->magic != kGuardMagic || block->nonce != nonce) {
+    if (block && block->magic != kGuardMagic) {
         UnmapViewOfFile(block);
-        return NULL;
+        block = NULL;
     }
     return block;
 }

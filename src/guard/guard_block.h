@@ -39,7 +39,6 @@ struct GuardModule {
 
 struct GuardBlock {
     DWORD magic;
-    DWORD nonce;
 
     // Written by the supervisor before a worker starts.
     LONG skipCount;

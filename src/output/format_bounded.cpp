@@ -6,7 +6,6 @@
 #include "output/format_bounded.h"
 
 #include <stdarg.h>
-#include <string.h>
 
 namespace {
 
@@ -75,16 +74,30 @@ struct BigDecimal {
     int count;
 };
 
+// value / kLimbBase as the result and value % kLimbBase into remainder, for
+// a value whose quotient fits in 32 bits, as every caller's does. That is
+// one divl; the same division written in C would pull in libgcc's 64-bit
+// routines, some 750 bytes of code and their unwind tables.
+unsigned int DivideByLimbBase(unsigned long long value, unsigned int* remainder)
+{
+    unsigned int quotient;
+    unsigned int rest;
+    __asm__("divl %2" : "=a"(quotient), "=d"(rest) : "rm"(kLimbBase), "A"(value));
+    *remainder = rest;
+    return quotient;
+}
+
 void MultiplySmall(BigDecimal* big, unsigned int factor)
 {
-    unsigned long long carry = 0;
+    // A limb is below 10^9 and the carry at most the factor, so each
+    // quotient, the next carry, is at most the factor again.
+    unsigned int carry = 0;
     for (int i = 0; i < big->count; ++i) {
         unsigned long long product = (unsigned long long)big->limb[i] * factor + carry;
-        big->limb[i] = (unsigned int)(product % kLimbBase);
-        carry = product / kLimbBase;
+        carry = DivideByLimbBase(product, &big->limb[i]);
     }
     while (carry && big->count < kMaxLimbs) {
-        big->limb[big->count++] = (unsigned int)(carry % kLimbBase);
+        big->limb[big->count++] = carry % kLimbBase;
         carry /= kLimbBase;
     }
 }
@@ -131,15 +144,21 @@ int RoundUpDigits(char* text, int length)
         }
         text[i] = '0';
     }
-    memmove(text + 1, text, (size_t)length);
+    for (int i = length; i > 0; --i)
+        text[i] = text[i - 1];
     text[0] = '1';
     return 1;
 }
 
 void PutFixed2(Sink* sink, double value)
 {
-    unsigned long long bits;
-    memcpy(&bits, &value, sizeof bits);
+    // The double's bits, read through a union (GCC defines that reading).
+    union {
+        double value;
+        unsigned long long bits;
+    } pun;
+    pun.value = value;
+    unsigned long long bits = pun.bits;
     int biased = (int)((bits >> 52) & 0x7FF);
     unsigned long long mantissa = bits & 0xFFFFFFFFFFFFFull;
     if (bits >> 63)
@@ -158,13 +177,12 @@ void PutFixed2(Sink* sink, double value)
 
     // The exact value as a digit string and the position of the decimal
     // point: value = mantissa * 2^exponent = (mantissa * 5^-e) / 10^-e.
+    // The mantissa is below 2^53: two limbs at most, the upper one below 10^7.
     BigDecimal big;
-    big.count = 0;
-    unsigned long long m = mantissa;
-    do {
-        big.limb[big.count++] = (unsigned int)(m % kLimbBase);
-        m /= kLimbBase;
-    } while (m);
+    unsigned int upper = DivideByLimbBase(mantissa, &big.limb[0]);
+    big.count = 1;
+    if (upper)
+        big.limb[big.count++] = upper;
     int fractionDigits = 0;
     if (exponent >= 0) {
         for (int e = exponent; e > 0; e -= 29)

@@ -1,13 +1,11 @@
-// The SpecialBuild string of a release reads like "Build 2707 final": the
-// word after the build number is what goes into the brackets, so the text
-// behind "Build <number>" is taken and cut at the string's last blank. Only
-// the first translation is read, and only when it is the sole one; a
-// resource with several leaves the query path empty.
+// Reading the player's version resource: the fixed file information and
+// the SpecialBuild string of the first translation, and only when it is the
+// sole one; a resource with several leaves the query path empty. What the
+// line makes of the two is probes/host_version_line.cpp's.
 #include "probes/host_version.h"
 
-#include <string.h>
-
 #include "output/format_bounded.h"
+#include "probes/host_version_line.h"
 
 const char kHostVersionError[] = "Winamp version: Error determining version";
 
@@ -33,35 +31,15 @@ const char* LineFromVersionBlock(const char* hostPath, DWORD handle, DWORD size,
     UINT length = 0;
     if (!VerQueryValueA(block, "\\", (void**)&fixed, &length))
         return kHostVersionError;
-    // Read now: the cut below writes into the block, and with an empty query
+    // Read now: the line's cut writes into the block, and with an empty query
     // path the "SpecialBuild text" may be these very bytes.
-    int major = HIWORD(fixed->dwFileVersionMS);
-    int minor = LOWORD(fixed->dwFileVersionMS);
-    int third = HIWORD(fixed->dwFileVersionLS);
-    int build = LOWORD(fixed->dwFileVersionLS);
+    HostFileVersion version = {HIWORD(fixed->dwFileVersionMS), LOWORD(fixed->dwFileVersionMS),
+                               HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS)};
 
     char* specialBuild = NULL;
     if (!VerQueryValueA(block, BuildSpecialBuildQueryPath(block), (void**)&specialBuild, &length))
         return kHostVersionError;
-
-    // A five-digit build keeps only its first four digits in the key; the
-    // fifth is then the character skipped behind it.
-    char key[11];
-    FormatBounded(key, sizeof key, "Build %d", build);
-    const char* bracket = NULL;
-    char* found = strstr(specialBuild, key);
-    if (found) {
-        char* keyEnd = found + lstrlenA(key);
-        bracket = *keyEnd ? keyEnd + 1 : keyEnd;
-    }
-    char* lastBlank = strrchr(specialBuild, ' ');
-    if (lastBlank)
-        *lastBlank = '\0';
-
-    // No key: a null argument, which prints "(null)" between the brackets.
-    FormatBounded(buffer, capacity, "Winamp version: %d.%d%d Build %d [%s]", major, minor, third,
-                  build, bracket);
-    return buffer;
+    return FormatHostVersionLine(version, specialBuild, buffer, capacity);
 }
 
 } // namespace

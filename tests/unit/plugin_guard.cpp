@@ -95,33 +95,31 @@ struct SwitchCase {
     const char* commandLine;
     bool parsed;
     DWORD handle;
-    DWORD nonce;
 };
 
 const SwitchCase kSwitchCases[] = {
-    {"\"C:\\P\\kelvane.exe\" /kelvane-worker:0000012c:9f3a00b1", true, 0x12c, 0x9f3a00b1},
-    {"kelvane.exe /kelvane-worker:ffffffff:00000000", true, 0xffffffff, 0},
+    {"\"C:\\P\\kelvane.exe\" /kelvane-worker:0000012c", true, 0x12c},
+    {"kelvane.exe /kelvane-worker:ffffffff", true, 0xffffffff},
     // Anything else a user may type is no worker start.
-    {"\"C:\\P\\kelvane.exe\"", false, 0, 0},
-    {"", false, 0, 0},
-    {"kelvane.exe /kelvane-worker:0000012C:9f3a00b1", false, 0, 0},
-    {"kelvane.exe /kelvane-worker:0000012c:9f3a00b1 more", false, 0, 0},
-    {"kelvane.exe /kelvane-worker:0000012c-9f3a00b1", false, 0, 0},
-    {"kelvane.exe /kelvane-worker:12c:9f3a00b1", false, 0, 0},
-    {"kelvane.exe -kelvane-worker:0000012c:9f3a00b1", false, 0, 0},
-    {"kelvane.exe/kelvane-worker:0000012c:9f3a00b1", false, 0, 0},
-    {" /kelvane-worker:0000012c:9f3a00b", false, 0, 0},
+    {"\"C:\\P\\kelvane.exe\"", false, 0},
+    {"", false, 0},
+    {"kelvane.exe /kelvane-worker:0000012C", false, 0},
+    {"kelvane.exe /kelvane-worker:0000012c more", false, 0},
+    {"kelvane.exe /kelvane-worker:0000012c ", false, 0},
+    {"kelvane.exe /kelvane-worker:12c", false, 0},
+    {"kelvane.exe /kelvane-worker:0000x12c", false, 0},
+    {"kelvane.exe -kelvane-worker:0000012c", false, 0},
+    {"kelvane.exe/kelvane-worker:0000012c", false, 0},
+    {" /kelvane-worker:0000012", false, 0},
 };
 
 TEST(WorkerSwitch, OnlyTheExactTailIsAWorkerStart)
 {
     for (const SwitchCase& c : kSwitchCases) {
-        DWORD handle = 0, nonce = 0;
-        EXPECT_EQ(ParseWorkerSwitch(c.commandLine, &handle, &nonce), c.parsed) << c.commandLine;
-        if (c.parsed) {
+        DWORD handle = 0;
+        EXPECT_EQ(ParseWorkerSwitch(c.commandLine, &handle), c.parsed) << c.commandLine;
+        if (c.parsed)
             EXPECT_EQ(handle, c.handle) << c.commandLine;
-            EXPECT_EQ(nonce, c.nonce) << c.commandLine;
-        }
     }
 }
 

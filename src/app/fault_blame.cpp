@@ -31,8 +31,12 @@ void SetBlame(GuardSkip* blame, LONG stage, const char* path)
 bool BlameFault(const GuardBlock* block, bool stalled, GuardSkip* blame)
 {
     bool testing = block->stage != kStageNone;
-    if (!stalled && block->faultSeen) {
-        const GuardModule* holder = ModuleHolding(block, block->faultAddress);
+    // The crash that ended the worker speaks first; an exception seen in the
+    // test under way stands in for it when a plug-in's own filter let the
+    // process die another way.
+    if (!stalled && (block->crashed || block->faultSeen)) {
+        const GuardModule* holder =
+            ModuleHolding(block, block->crashed ? block->crashAddress : block->faultAddress);
         if (holder && !(testing && lstrcmpiA(holder->path, block->path) == 0)) {
             SetBlame(blame, kStageLoad, holder->path);
             return true;

@@ -1,8 +1,9 @@
 // The vectored handler sees every exception first, handled or not, and only
 // notes it; the marks around each test forget what a returning test raised.
 // The top-level filter runs only for a crash nothing handles: it notes the
-// address again (the vectored note may have been forgotten in between) and
-// terminates the process without running anybody's detach code.
+// address where no mark can forget it (the process's other threads run on
+// until it is gone) and terminates the process without running anybody's
+// detach code.
 #include "guard/crash_recorder.h"
 
 #include <windows.h>
@@ -11,23 +12,21 @@ namespace {
 
 GuardBlock* gRecorderBlock;
 
-void NoteFault(const EXCEPTION_RECORD* record)
-{
-    gRecorderBlock->faultAddress = (DWORD)(UINT_PTR)record->ExceptionAddress;
-    InterlockedExchange(&gRecorderBlock->faultSeen, 1);
-}
-
 LONG CALLBACK NoteErrorException(EXCEPTION_POINTERS* pointers)
 {
     // Warnings and notices (debug output, for one) are no faults.
-    if ((pointers->ExceptionRecord->ExceptionCode & 0xC0000000u) == 0xC0000000u)
-        NoteFault(pointers->ExceptionRecord);
+    const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+    if ((record->ExceptionCode & 0xC0000000u) == 0xC0000000u) {
+        gRecorderBlock->faultAddress = (DWORD)(UINT_PTR)record->ExceptionAddress;
+        InterlockedExchange(&gRecorderBlock->faultSeen, 1);
+    }
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
 LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* pointers)
 {
-    NoteFault(pointers->ExceptionRecord);
+    gRecorderBlock->crashAddress = (DWORD)(UINT_PTR)pointers->ExceptionRecord->ExceptionAddress;
+    InterlockedExchange(&gRecorderBlock->crashed, 1);
     TerminateProcess(GetCurrentProcess(), pointers->ExceptionRecord->ExceptionCode);
     return EXCEPTION_EXECUTE_HANDLER;
 }

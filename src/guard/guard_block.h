@@ -54,6 +54,11 @@ struct GuardBlock {
     volatile LONG exitCode;
     volatile LONG faultSeen; // an error exception since the last mark
     volatile DWORD faultAddress;
+    // The crash that nothing handled, noted as the worker ends itself. The
+    // marks never clear it: the main thread may still pass one before the
+    // process is gone.
+    volatile LONG crashed;
+    volatile DWORD crashAddress;
     volatile LONG moduleCount;
     GuardModule modules[kMaxGuardModules];
 };

@@ -44,6 +44,7 @@ struct BlameCase {
     bool blamed;
     LONG blamedStage;
     const char* blamedPath;
+    DWORD crashAddress;   // of the crash nothing handled; 0: none was noted
 };
 
 const BlameCase kBlameCases[] = {
@@ -68,6 +69,14 @@ const BlameCase kBlameCases[] = {
     {"a stall blames the test under way, whatever was raised", kStageLoad, true, true,
      0x10006000, true, kStageLoad, kUnderTest},
     {"a stall between tests blames nothing", kStageNone, true, false, 0, false, 0, ""},
+    // The main thread may pass a mark, which forgets the vectored note,
+    // while the crashing thread ends the process.
+    {"a crash note outlives the marks of a later test", kStageLoad, false, false, 0, true,
+     kStageLoad, kFreed, 0x10006000},
+    {"a crash note speaks before an exception seen in the test", kStageLoad, false, true,
+     0x20001000, true, kStageLoad, kFreed, 0x10006000},
+    {"a crash outside every module blames the test under way", kStageCall, false, false, 0,
+     true, kStageCall, kUnderTest, 0x7C800000},
 };
 
 TEST(FaultBlame, EachKindOfFault)
@@ -78,6 +87,8 @@ TEST(FaultBlame, EachKindOfFault)
         lstrcpynA(gBlock.path, c.stage == kStageNone ? "" : kUnderTest, kGuardPathCapacity);
         gBlock.faultSeen = c.faultSeen;
         gBlock.faultAddress = c.faultAddress;
+        gBlock.crashed = c.crashAddress != 0;
+        gBlock.crashAddress = c.crashAddress;
         GuardSkip blame = {};
         bool blamed = BlameFault(&gBlock, c.stalled, &blame);
         EXPECT_EQ(blamed, c.blamed) << c.name;
@@ -96,6 +107,7 @@ TEST(FaultBlame, ALogCountBeyondItsEntriesIsReadNoFurther)
     gBlock.modules[kMaxGuardModules - 1].end = 0x30001000;
     lstrcpynA(gBlock.modules[kMaxGuardModules - 1].path, kReused, kGuardPathCapacity);
     gBlock.stage = kStageNone;
+    gBlock.crashed = 0;
     gBlock.faultSeen = 1;
     gBlock.faultAddress = 0x30000800;
     GuardSkip blame = {};

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Lays out a sample install under build/sample from the project's own
 # fixtures, runs kelvane.exe there under Wine and prints both reports.
+# Three of the plug-ins misbehave (one ends the process as it loads, one
+# leaves a thread that crashes once it is unloaded, one crashes when asked
+# for its input module): they show as files that do not load.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 BIN="$BUILD/bin"
@@ -21,6 +24,9 @@ plugin_missing_dependency.dll  Plugins/pmp_ipod.dll         4096
 plugin_ok.dll                  Plugins/Gracenote/cddb.dll   4096
 plugin_ok.dll                  System/jnet.w5s              30720
 plugin_ok.dll                  ab.dll                       7168
+plugin_exits_3.dll             Plugins/in_quits.dll         9216
+plugin_thread_outlives.dll     Plugins/vis_leaky.dll        5120
+input_module_crashes.dll       Plugins/in_broken.dll        11264
 LIST
 }
 

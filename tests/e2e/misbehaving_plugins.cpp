@@ -196,18 +196,8 @@ bool IsGoodEntry(const std::string& line, const Folder& folder)
 // The names a search of the folder returns, in its order.
 std::vector<std::string> SearchOrder(const std::string& install, const Folder& folder)
 {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    std::string pattern =
-        PathIn(install, folder, std::string(folder.prefix) + "*" + folder.extension);
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        names.push_back(found.cFileName);
-    while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
+    return SearchNames(
+        PathIn(install, folder, std::string(folder.prefix) + "*" + folder.extension));
 }
 
 // The bad plug-in must have good neighbours on both sides in the order the

@@ -35,21 +35,6 @@ std::string RunBody(const std::string& install)
     return ReportBody(run.report);
 }
 
-// Names as the platform's own search returns them for a pattern.
-std::vector<std::string> SearchOrder(const std::string& pattern)
-{
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        names.push_back(found.cFileName);
-    while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
-
 TEST(PluginListing, TwoInputPluginsOneFailingAndOneRootDll)
 {
     std::string install = MakeHostInstall("two_inputs_one_root_dll");
@@ -130,7 +115,7 @@ TEST(PluginListing, EntriesFollowTheSearchOrder)
     for (const char* name : {"in__x.dll", "in_Z.dll", "IN_c.dll", "in_B.dll", "in_a.dll"})
         CopyFixture("plugin_ok.dll", plugins + "\\" + name);
 
-    std::vector<std::string> order = SearchOrder(plugins + "\\in_*.dll");
+    std::vector<std::string> order = SearchNames(plugins + "\\in_*.dll");
     ASSERT_EQ(order.size(), lines.size());
     std::vector<ListedEntry> expected;
     for (const std::string& name : order)

@@ -84,6 +84,20 @@ bool MakeReadOnly(const std::string& path)
     return false;
 }
 
+std::vector<std::string> SearchNames(const std::string& pattern)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
 std::string ReadBytes(const std::string& path, bool* exists)
 {
     if (exists)

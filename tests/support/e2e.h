@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -34,6 +35,8 @@ void WriteBytes(const std::string& path, const std::string& bytes);
 // open it for writing: Wine keeps the mark in the Unix write bits, which
 // root ignores, so under Wine as root there is no read-only case to show.
 bool MakeReadOnly(const std::string& path);
+// The names the platform's own search returns for pattern, in its order.
+std::vector<std::string> SearchNames(const std::string& pattern);
 // The file's bytes; exists is false (and the result empty) when it cannot be read.
 std::string ReadBytes(const std::string& path, bool* exists = nullptr);
 

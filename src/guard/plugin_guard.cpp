@@ -14,11 +14,6 @@ void AttachGuardBlock(GuardBlock* block)
     gGuardBlock = block;
 }
 
-GuardBlock* AttachedGuardBlock()
-{
-    return gGuardBlock;
-}
-
 bool HasGuardSkip(const GuardBlock* block, LONG stage, const char* path)
 {
     for (LONG i = 0; i < block->skipCount; ++i) {

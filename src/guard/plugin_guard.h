@@ -1,7 +1,7 @@
 // The worker's side of the guard: the marks around every plug-in call of
 // both reports, the files it must pass over, and the ranges of the modules
-// it loaded. Without a block (a run in the supervisor's own process that
-// could not start a worker, or a unit test) every mark does nothing and no
+// it loaded. Without a block (a run switched to its own process, one whose
+// block could not be made, or a unit test) every mark does nothing and no
 // file is skipped.
 #pragma once
 #include <windows.h>
@@ -9,7 +9,6 @@
 #include "guard/guard_block.h"
 
 void AttachGuardBlock(GuardBlock* block);
-GuardBlock* AttachedGuardBlock();
 
 // True when an earlier worker died or stalled in this stage of this file.
 bool IsPluginSkipped(LONG stage, const char* path);

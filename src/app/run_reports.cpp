@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "app/exit_codes.h"
-#include "app/program_folder.h"
+#include "probes/program_folder.h"
 #include "compat/input_compat_list.h"
 #include "output/format_bounded.h"
 #include "output/text_file.h"

@@ -10,7 +10,7 @@
 
 #include <windows.h>
 
-#include "app/program_folder.h"
+#include "probes/program_folder.h"
 #include "compat/compat_legend.h"
 #include "compat/export_probe.h"
 #include "guard/plugin_guard.h"

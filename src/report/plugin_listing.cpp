@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "app/program_folder.h"
+#include "probes/program_folder.h"
 #include "guard/plugin_guard.h"
 #include "output/format_bounded.h"
 #include "output/text_file.h"

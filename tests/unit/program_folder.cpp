@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include "app/program_folder.h"
+#include "probes/program_folder.h"
 
 namespace {
 

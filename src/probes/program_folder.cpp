@@ -1,4 +1,4 @@
-#include "app/program_folder.h"
+#include "probes/program_folder.h"
 
 namespace {
 char gProgramFolder[MAX_PATH];

@@ -14,6 +14,7 @@
 #include "app/worker_process.h"
 #include "guard/crash_recorder.h"
 #include "guard/plugin_guard.h"
+#include "guard/worker_setup.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ UINT RunWorker(GuardBlock* block)
 {
     AttachGuardBlock(block);
     InstallCrashRecorder(block);
+    SetUpWorker();
     UINT exitCode = RunReports();
     MarkRunFinished(exitCode);
     return exitCode;

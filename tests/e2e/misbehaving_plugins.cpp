@@ -62,6 +62,10 @@ const BadPlugin kOverflows = {"plugin_overflows.dll", kFailsToLoad, kEndsTheWork
 const BadPlugin kThreadOutlives = {"plugin_thread_outlives.dll", kFailsToLoad, kEndsTheWorker};
 const BadPlugin kModuleCrashes = {"input_module_crashes.dll", kNoModule, kEndsTheWorker};
 const BadPlugin kModuleHangs = {"input_module_hangs.dll", kNoModule, kStallsATest};
+// Passes by every handler and filter: the worker ends with no crash noted.
+// Its stand-in hands out no module, which is what it does where the
+// platform lacks the fail-fast call.
+const BadPlugin kModuleFailsFast = {"input_module_fails_fast.dll", kNoModule, kEndsTheWorker};
 // It loads and its module is freed as far as the program can see; only the
 // worker's end stalls, and the finished reports stand: its stand-in loads.
 const BadPlugin kPinnedBlocks = {"plugin_pinned_blocks.dll", kLoads, kStallsTheExit};
@@ -132,6 +136,7 @@ const Case kCases[] = {
      {{kThreadOutlives, kInput, "g"}, {kThreadOutlives, kVisualisation, "g"},
       {kThreadOutlives, kRoot, "g"}}},
     {"module_crashes", true, {{kModuleCrashes, kInput, "g"}}},
+    {"module_fails_fast", true, {{kModuleFailsFast, kInput, "g"}, {kModuleCrashes, kInput, "t"}}},
     {"module_hangs", true, {{kModuleHangs, kInput, "g"}, {kExits3, kMediaLibrary, "g"}}},
     {"pinned_blocks", true, {{kPinnedBlocks, kInput, "g"}, {kPinnedBlocks, kRoot, "g"}}},
 };
@@ -330,6 +335,16 @@ struct DebuggerMark {
     static constexpr const char* kAeDebugKey =
         "Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug";
 };
+
+// The fail-fast case of the table shows a fail-fast end only where the
+// platform has the call (Windows 7 on, and Wine 8, where it ends the process
+// at once, past every vectored handler and filter, as measured); elsewhere
+// its plug-in hands out no module like its stand-in.
+TEST(MisbehavingPlugins, FailFastCaseFailsFastHere)
+{
+    if (!GetProcAddress(GetModuleHandleA("kernel32.dll"), "RaiseFailFastException"))
+        GTEST_SKIP() << "no RaiseFailFastException here: the module_fails_fast case shows nothing";
+}
 
 // A plug-in that turns every error box back on (SetErrorMode(0)) and puts
 // in its own unhandled-exception filter, then stays loaded, followed by one

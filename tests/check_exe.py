@@ -29,10 +29,13 @@ XP_FUNCTIONS = {
         "LocalHandle", "LocalLock", "LocalUnlock", "SetEndOfFile", "SetErrorMode",
         "SetFilePointer", "Sleep", "WriteFile", "lstrcpynA", "lstrlenA",
         # The supervisor and its worker.
-        "AddVectoredExceptionHandler", "CreateFileMappingA", "CreateProcessA",
+        "AddVectoredExceptionHandler", "AssignProcessToJobObject", "CreateFileMappingA",
+        "CreateJobObjectA", "CreateProcessA", "CreateThread", "DuplicateHandle",
+        "GetStdHandle", "IsDBCSLeadByte", "ResumeThread", "SetHandleInformation",
+        "SetInformationJobObject",
         "GetCommandLineA", "GetCurrentProcess", "GetExitCodeProcess", "GetTickCount", "MapViewOfFile",
         "SetUnhandledExceptionFilter", "TerminateProcess", "UnmapViewOfFile",
-        "WaitForSingleObject", "lstrcmpiA",
+        "WaitForSingleObject",
         # Memory moves and fills without a C runtime; errors.
         "RtlFillMemory", "RtlMoveMemory", "RtlZeroMemory", "GetLastError", "SetLastError",
     },

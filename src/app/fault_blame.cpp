@@ -3,7 +3,6 @@
 // that last ran there.
 #include "app/fault_blame.h"
 
-#include "guard/plugin_guard.h"
 
 namespace {
 
@@ -62,7 +61,7 @@ bool BlameFault(const GuardBlock* block, bool stalled, DWORD code, GuardSkip* bl
         const GuardModule* holder = ModuleHolding(block, address);
         fault->kind = kFaultCrashed;
         NoteCrashPlace(fault, holder, address);
-        if (holder && !(testing && lstrcmpiA(holder->path, block->path) == 0)) {
+        if (holder && !(testing && IsSameGuardPath(holder->path, block->path))) {
             fault->byLeftThread = 1;
             SetBlame(blame, kStageLoad, holder->path);
             return true;
@@ -71,13 +70,5 @@ bool BlameFault(const GuardBlock* block, bool stalled, DWORD code, GuardSkip* bl
     if (!testing)
         return false;
     SetBlame(blame, block->stage, block->path);
-    return true;
-}
-
-bool AddGuardSkip(GuardBlock* block, const GuardSkip& blame)
-{
-    if (block->skipCount >= kMaxGuardSkips || HasGuardSkip(block, blame.stage, blame.path))
-        return false;
-    block->skips[block->skipCount++] = blame;
     return true;
 }

@@ -1,6 +1,6 @@
-// Which file a dead or stalled worker leaves to blame, read from the marks
-// it left in the shared block, and the skip list that grows by it. Pure
-// functions of the block, so that every case can be laid out in a test.
+// Which file a dead or stalled worker leaves to blame, read from the
+// supervisor's checked copy of the marks it left (CheckWorkerMarks). A pure
+// function of that copy, so that every case can be laid out in a test.
 #pragma once
 #include <windows.h>
 
@@ -16,7 +16,3 @@
 // it stalled.
 bool BlameFault(const GuardBlock* block, bool stalled, DWORD code, GuardSkip* blame);
 
-// Adds blame to the block's skip list. False when it is there already (the
-// skip did not help, so another run would fault the same way) or the list
-// is full: the run cannot be finished.
-bool AddGuardSkip(GuardBlock* block, const GuardSkip& blame);

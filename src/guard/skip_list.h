@@ -1,7 +1,18 @@
-// The files a worker must pass over, and what the watcher saw each one do.
-// The supervisor keeps the list and hands it to every worker it starts.
+// The files a worker must pass over, what the watcher saw each one do, and
+// the checks the watcher makes of a worker's marks. The supervisor keeps
+// the list in its own memory and copies it into the block before every
+// worker; what comes back from a worker is read once into a private copy
+// and checked there, field by field, before anything is blamed on it.
+//
+// Paths are kept in one spelling, which the worker hands over (the two
+// reports spell the plug-in folder differently): ASCII letters in lower
+// case, every other byte as it is. They then compare byte for byte, as
+// neither the thread's locale nor a plug-in can change.
 #pragma once
 #include <windows.h>
+
+const int kGuardPathCapacity = 520;   // the longest load path a report forms
+const int kMaxGuardSkips = 256;
 
 // What the watcher saw a file do; kept by the supervisor with the file's skip entry and copied
 // to every later worker with the skip list.
@@ -19,3 +30,44 @@ struct GuardFault {
 // The fault kept with the skip entry for (stage, path), or NULL when the file is not skipped
 // in that stage. Same path spelling as IsPluginSkipped.
 const GuardFault* FindPluginSkipFault(LONG stage, const char* path);
+
+// A file the worker must not load (kStageLoad) or whose winampGetInModule2
+// it must not call (kStageCall), in the list's spelling.
+struct GuardSkip {
+    LONG stage;
+    GuardFault fault;
+    char path[kGuardPathCapacity];
+};
+
+struct GuardSkipList {
+    LONG count;
+    GuardSkip skips[kMaxGuardSkips];
+};
+
+// path in the list's spelling, cut to the capacity.
+void SpellGuardPath(char* spelled, const char* path);
+// Byte for byte, no further than the capacity.
+bool IsSameGuardPath(const char* a, const char* b);
+
+// The entry for (stage, spelled), or NULL; a count out of range reads as
+// far as the entries go.
+const GuardSkip* FindGuardSkip(const GuardSkipList* list, LONG stage, const char* spelled);
+// Adds blame. False when it is there already (the skip did not help, so
+// another run would fault the same way) or the list is full: the run
+// cannot be finished.
+bool AddGuardSkip(GuardSkipList* list, const GuardSkip& blame);
+
+struct GuardBlock;
+// The supervisor's side: the list into the block before a worker starts;
+// the worker's marks out of it, once, into a private copy (the list is not
+// copied back: the supervisor's own is the one that counts).
+void WriteGuardSkips(GuardBlock* block, const GuardSkipList* list);
+void ReadWorkerMarks(GuardBlock* copy, const GuardBlock* block);
+// Makes the copy's marks safe to read: counts clamped, a path that is not
+// terminated within its array dropped (the mark then names no test, the
+// module no range), a stage or report of no known value read as no test,
+// and a finished mark stands only with exit code 0, 1 or 2 (any other is a
+// fault like a death). Flags read as 0 or 1.
+void CheckWorkerMarks(GuardBlock* copy);
+// True when the worker left any mark at all.
+bool HasWorkerMarks(const GuardBlock* copy);

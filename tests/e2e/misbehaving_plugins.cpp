@@ -291,7 +291,8 @@ TEST(MisbehavingPlugins, ReportsAsIfEachFailedToLoad)
 }
 
 // The shipped exe waits 30 s for a plug-in test, gives a finished worker
-// 5 s to end, and runs the reports in a worker.
+// 5 s to end, runs the reports in a worker, lets no worker end early on
+// purpose and puts it in a job.
 TEST(MisbehavingPlugins, ProductSettings)
 {
     bool exists = false;
@@ -302,6 +303,8 @@ TEST(MisbehavingPlugins, ProductSettings)
     EXPECT_EQ(ReadSetting(image, block, 0), 30000u);
     EXPECT_EQ(ReadSetting(image, block, 1), 5000u);
     EXPECT_EQ(ReadSetting(image, block, 2), 0u);
+    EXPECT_EQ(ReadSetting(image, block, 3), 0u);
+    EXPECT_EQ(ReadSetting(image, block, 4), 0u);
 }
 
 // With well-behaved plug-ins a supervised run and a run in the exe's own

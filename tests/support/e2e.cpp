@@ -134,7 +134,7 @@ size_t FindSettingsBlock(const std::string& image)
     const std::string tag = "kelvane.settings";
     size_t at = image.find(tag);
     if (at == std::string::npos || image.find(tag, at + 1) != std::string::npos ||
-        image.size() - at < tag.size() + 12)
+        image.size() - at < tag.size() + 20)
         return std::string::npos;
     return at + tag.size();
 }
@@ -159,7 +159,8 @@ void WriteSetting(std::string* image, size_t offset, int settingIndex, DWORD val
 // test failure) when there are some and the block is not there.
 bool PatchSettings(std::string* image, const RunOptions& options)
 {
-    if (!options.timeLimitMs && !options.finishGraceMs && !options.inProcess)
+    if (!options.timeLimitMs && !options.finishGraceMs && !options.inProcess &&
+        !options.workerDiesEarlyFrom && !options.noJob)
         return true;
     size_t offset = FindSettingsBlock(*image);
     if (offset == std::string::npos) {
@@ -172,6 +173,10 @@ bool PatchSettings(std::string* image, const RunOptions& options)
         WriteSetting(image, offset, 1, options.finishGraceMs);
     if (options.inProcess)
         WriteSetting(image, offset, 2, 1);
+    if (options.workerDiesEarlyFrom)
+        WriteSetting(image, offset, 3, options.workerDiesEarlyFrom);
+    if (options.noJob)
+        WriteSetting(image, offset, 4, 1);
     return true;
 }
 

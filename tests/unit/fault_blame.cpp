@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/fault_blame.h"
+#include "guard/skip_list.h"
 
 namespace {
 
@@ -160,37 +161,40 @@ TEST(FaultBlame, ALogCountBeyondItsEntriesIsReadNoFurther)
     EXPECT_STREQ(blame.path, kReused);
 }
 
+GuardSkipList gList;
+
+// A blame as the worker hands its path over, in the list's spelling.
 GuardSkip Skip(LONG stage, const char* path)
 {
     GuardSkip skip = {};
     skip.stage = stage;
-    lstrcpynA(skip.path, path, kGuardPathCapacity);
+    SpellGuardPath(skip.path, path);
     return skip;
 }
 
 TEST(FaultBlame, TheSkipListTakesEachFileAndStageOnce)
 {
-    gBlock.skipCount = 0;
-    EXPECT_TRUE(AddGuardSkip(&gBlock, Skip(kStageLoad, "C:\\P\\plugins\\in_a.dll")));
+    gList.count = 0;
+    EXPECT_TRUE(AddGuardSkip(&gList, Skip(kStageLoad, "C:\\P\\plugins\\in_a.dll")));
     // The same file in the other report's spelling: a second fault there
     // means the skip did not help.
-    EXPECT_FALSE(AddGuardSkip(&gBlock, Skip(kStageLoad, "C:\\P\\Plugins\\IN_A.DLL")));
-    EXPECT_TRUE(AddGuardSkip(&gBlock, Skip(kStageCall, "C:\\P\\Plugins\\in_a.dll")));
-    EXPECT_FALSE(AddGuardSkip(&gBlock, Skip(kStageCall, "C:\\P\\Plugins\\in_a.dll")));
-    ASSERT_EQ(gBlock.skipCount, 2);
-    EXPECT_STREQ(gBlock.skips[1].path, "C:\\P\\Plugins\\in_a.dll");
-    EXPECT_EQ(gBlock.skips[1].stage, kStageCall);
+    EXPECT_FALSE(AddGuardSkip(&gList, Skip(kStageLoad, "C:\\P\\Plugins\\IN_A.DLL")));
+    EXPECT_TRUE(AddGuardSkip(&gList, Skip(kStageCall, "C:\\P\\Plugins\\in_a.dll")));
+    EXPECT_FALSE(AddGuardSkip(&gList, Skip(kStageCall, "C:\\P\\Plugins\\in_a.dll")));
+    ASSERT_EQ(gList.count, 2);
+    EXPECT_STREQ(gList.skips[1].path, "c:\\p\\plugins\\in_a.dll");
+    EXPECT_EQ(gList.skips[1].stage, kStageCall);
 }
 
 TEST(FaultBlame, AFullSkipListEndsTheRun)
 {
-    gBlock.skipCount = 0;
+    gList.count = 0;
     for (int i = 0; i < kMaxGuardSkips; ++i) {
         std::string path = "C:\\P\\plugins\\in_" + std::to_string(i) + ".dll";
-        ASSERT_TRUE(AddGuardSkip(&gBlock, Skip(kStageLoad, path.c_str()))) << i;
+        ASSERT_TRUE(AddGuardSkip(&gList, Skip(kStageLoad, path.c_str()))) << i;
     }
-    EXPECT_FALSE(AddGuardSkip(&gBlock, Skip(kStageLoad, "C:\\P\\plugins\\in_last.dll")));
-    EXPECT_EQ(gBlock.skipCount, kMaxGuardSkips);
+    EXPECT_FALSE(AddGuardSkip(&gList, Skip(kStageLoad, "C:\\P\\plugins\\in_last.dll")));
+    EXPECT_EQ(gList.count, kMaxGuardSkips);
 }
 
 }  // namespace

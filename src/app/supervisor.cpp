@@ -101,7 +101,7 @@ WorkerOutcome WatchWorker(HANDLE worker, const GuardBlock* block, bool* marked)
 void PrepareBlock(GuardBlock* block)
 {
     block->magic = kGuardMagic;
-    WriteGuardSkips(block, &gSkipList);
+    CopyGuardSkips(&block->skipList, &gSkipList);
     BYTE* marks = (BYTE*)&block->heartbeat;
     ZeroMemory(marks, (BYTE*)block->modules - marks);
 }
@@ -109,7 +109,7 @@ void PrepareBlock(GuardBlock* block)
 // No worker: the run goes on here, past the files blamed so far.
 UINT RunHere()
 {
-    WriteGuardSkips(&gMarks, &gSkipList);
+    CopyGuardSkips(&gMarks.skipList, &gSkipList);
     AttachGuardBlock(&gMarks);
     return RunReports();
 }

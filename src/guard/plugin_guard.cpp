@@ -9,11 +9,15 @@
 
 namespace {
 GuardBlock* gGuardBlock;
+// The skip list as the block held it at the start, before any plug-in ran.
+GuardSkipList gGuardSkips;
 }
 
 void AttachGuardBlock(GuardBlock* block)
 {
     gGuardBlock = block;
+    if (block)
+        CopyGuardSkips(&gGuardSkips, &block->skipList);
 }
 
 const GuardFault* FindPluginSkipFault(LONG stage, const char* path)
@@ -22,7 +26,7 @@ const GuardFault* FindPluginSkipFault(LONG stage, const char* path)
         return NULL;
     char spelled[kGuardPathCapacity];
     SpellGuardPath(spelled, path);
-    const GuardSkip* skip = FindGuardSkip(&gGuardBlock->skipList, stage, spelled);
+    const GuardSkip* skip = FindGuardSkip(&gGuardSkips, stage, spelled);
     return skip ? &skip->fault : NULL;
 }
 

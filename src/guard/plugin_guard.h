@@ -8,6 +8,8 @@
 
 #include "guard/guard_block.h"
 
+// Marks go into block from now on; its skip list is copied at once, so the
+// block's must be complete by then.
 void AttachGuardBlock(GuardBlock* block);
 
 // True when an earlier worker died or stalled in this stage of this file;

@@ -83,10 +83,11 @@ bool AddGuardSkip(GuardSkipList* list, const GuardSkip& blame)
     return true;
 }
 
-void WriteGuardSkips(GuardBlock* block, const GuardSkipList* list)
+void CopyGuardSkips(GuardSkipList* to, const GuardSkipList* from)
 {
-    CopyBytes(&block->skipList, list,
-              sizeof list->count + Clamp(list->count, kMaxGuardSkips) * sizeof(GuardSkip));
+    LONG count = Clamp(from->count, kMaxGuardSkips);
+    CopyBytes(to->skips, from->skips, count * sizeof(GuardSkip));
+    to->count = count;
 }
 
 void ReadWorkerMarks(GuardBlock* copy, const GuardBlock* block)

@@ -57,11 +57,16 @@ const GuardSkip* FindGuardSkip(const GuardSkipList* list, LONG stage, const char
 // cannot be finished.
 bool AddGuardSkip(GuardSkipList* list, const GuardSkip& blame);
 
+// The list's count and entries. The supervisor copies its own into the
+// block before a worker starts, and the worker copies the block's into its
+// own before any plug-in runs: a plug-in that writes the block changes no
+// skip.
+void CopyGuardSkips(GuardSkipList* to, const GuardSkipList* from);
+
 struct GuardBlock;
-// The supervisor's side: the list into the block before a worker starts;
-// the worker's marks out of it, once, into a private copy (the list is not
-// copied back: the supervisor's own is the one that counts).
-void WriteGuardSkips(GuardBlock* block, const GuardSkipList* list);
+// The worker's marks out of the block, once, into the supervisor's private
+// copy (the list is not copied back: the supervisor's own is the one that
+// counts).
 void ReadWorkerMarks(GuardBlock* copy, const GuardBlock* block);
 // Makes the copy's marks safe to read: counts clamped, a path that is not
 // terminated within its array dropped (the mark then names no test, the

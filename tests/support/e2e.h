@@ -73,6 +73,10 @@ struct RunOptions {
     // How long the run may take before the harness ends it, with every
     // process it started, and fails the test.
     DWORD waitMs = 120000;
+    // Appended to the command line as it is (a worker's switch, say), and
+    // whether the exe inherits the test's inheritable handles.
+    std::string arguments;
+    bool inheritHandles = false;
 };
 
 // The exe's settings block: the 16 bytes "kelvane.settings" followed by
@@ -89,6 +93,17 @@ DWORD ReadSetting(const std::string& image, size_t offset, int settingIndex);
 
 // Runs kelvane.exe in the install and reads both reports afterwards.
 RunResult RunKelvane(const std::string& install, const RunOptions& options = RunOptions());
+// Starts it as RunKelvane does and returns at once; false (and a test
+// failure) when it cannot be started. The caller closes both handles.
+bool StartKelvane(const std::string& install, const RunOptions& options,
+                  PROCESS_INFORMATION* process);
+
+// The ids of the running processes whose exe file is named exeName (case
+// as the system spells it), and of those the given process started.
+std::vector<DWORD> ProcessesNamed(const std::string& exeName);
+std::vector<DWORD> ChildrenOf(DWORD processId);
+// Ends each of them that is still there, and waits for it to be gone.
+void EndProcesses(const std::vector<DWORD>& processIds);
 
 // Checks a text against a simple form: '#' stands for one or more digits,
 // every other character for itself.

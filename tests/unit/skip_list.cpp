@@ -155,7 +155,7 @@ TEST(SkipList, ACountOutOfRangeReadsAsFarAsTheEntries)
     list.count = 1;
     lstrcpynA(list.skips[0].path, kPath, kGuardPathCapacity);
     gShared.skipList.count = 99;
-    WriteGuardSkips(&gShared, &list);
+    CopyGuardSkips(&gShared.skipList, &list);
     EXPECT_EQ(gShared.skipList.count, 1);
     EXPECT_STREQ(gShared.skipList.skips[0].path, kPath);
 }

@@ -208,7 +208,7 @@ UINT RunWorker(GuardBlock* block)
     DWORD diesEarlyFrom = kSupervisorSettings.diesEarlyFrom;
     if (diesEarlyFrom && (DWORD)block->skipList.count + 1 >= diesEarlyFrom)
         return kExitReportsNotFound;
-    if (block->watcher) {
+    if (block->watchdog && block->watcher) {
         HANDLE thread =
             CreateThread(NULL, 0, WatchSupervisor, (LPVOID)(UINT_PTR)block->watcher, 0, NULL);
         if (thread)

@@ -69,9 +69,8 @@ HANDLE StartWorker(HANDLE mapping, HANDLE job, GuardBlock* block, HANDLE watcher
         return NULL;
     // Outside the job (the supervisor's own job may refuse it) the worker's
     // watchdog ends it with the supervisor.
-    block->watcher = 0;
-    if (!job || !AssignProcessToJobObject(job, process.hProcess))
-        block->watcher = (DWORD)(UINT_PTR)watcher;
+    block->watcher = (DWORD)(UINT_PTR)watcher;
+    block->watchdog = !job || !AssignProcessToJobObject(job, process.hProcess);
     ResumeThread(process.hThread);
     CloseHandle(process.hThread);
     return process.hProcess;

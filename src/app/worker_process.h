@@ -9,9 +9,9 @@
 #include "guard/guard_block.h"
 
 // Starts this exe again as the worker of the block that mapping holds, in
-// job when that is not NULL and the system lets it, and otherwise hands it
-// watcher (the supervisor's own process) in the block to wait on; both
-// handles must be inheritable. Returns the worker's process handle, or
+// job when that is not NULL and the system lets it, and otherwise tells it
+// in the block to wait on watcher (the supervisor's own process) itself;
+// both handles must be inheritable. Returns the worker's process handle, or
 // NULL when it cannot be started.
 HANDLE StartWorker(HANDLE mapping, HANDLE job, GuardBlock* block, HANDLE watcher);
 

@@ -36,6 +36,7 @@ struct GuardBlock {
     // Written by the supervisor before a worker starts.
     DWORD magic;
     DWORD watcher;  // an inheritable handle of the supervisor's process, or 0
+    DWORD watchdog; // nonzero: the worker is in no job, and waits on watcher itself
     GuardSkipList skipList;
 
     // Written by the worker, from the heartbeat to the end; the supervisor

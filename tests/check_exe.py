@@ -31,7 +31,7 @@ XP_FUNCTIONS = {
         # The supervisor and its worker.
         "AddVectoredExceptionHandler", "AssignProcessToJobObject", "CreateFileMappingA",
         "CreateJobObjectA", "CreateProcessA", "CreateThread", "DuplicateHandle",
-        "GetStdHandle", "IsDBCSLeadByte", "ResumeThread", "SetHandleInformation",
+        "GetHandleInformation", "GetModuleHandleA", "IsDBCSLeadByte", "ResumeThread", "SetHandleInformation",
         "SetInformationJobObject",
         "GetCommandLineA", "GetCurrentProcess", "GetExitCodeProcess", "GetTickCount", "MapViewOfFile",
         "SetUnhandledExceptionFilter", "TerminateProcess", "UnmapViewOfFile",

@@ -54,6 +54,11 @@ const volatile SupervisorSettings& kSupervisorSettings = kSupervisorSettingsImag
 
 const DWORD kPollMs = 100;
 const DWORD kEndWaitMs = 10000;
+// Handle values are walked up to here, with the process's count of its
+// handles and without: a process holds far fewer, and inherited ones keep
+// their parent's values.
+const UINT_PTR kCountedHandleValueEnd = 0x1000000;
+const UINT_PTR kUncountedHandleValueEnd = 0x2000;
 
 // The supervisor's own: the skip list, and the checked copy of a worker's
 // marks (which also serves as the block of a run in this process).
@@ -134,6 +139,39 @@ HANDLE MakeWorkerJob()
     return job;
 }
 
+// Whoever started the run may have handed it inheritable handles (its
+// standard handles, a pipe it reads to its end): none of them may reach a
+// worker, and through it what a plug-in starts. Every handle of this
+// process but the two the worker needs is made non-inheritable. The walk
+// goes by handle value (multiples of 4), which works on every Windows from
+// XP on, where no list of the handles to pass can be given to
+// CreateProcess; it stops once it has met as many handles as the process
+// holds (GetProcessHandleCount, XP SP1 on, so looked up), which is soon.
+// Without a count (XP as released; Wine's answers 0) it goes as far as a
+// short walk does: under Wine each call is a round trip to the server.
+typedef BOOL(WINAPI* HandleCountFunction)(HANDLE, PDWORD);
+
+void KeepHandlesFromWorkers(HANDLE mapping, HANDLE watcher)
+{
+    DWORD left = 0;
+    HandleCountFunction handleCount = (HandleCountFunction)GetProcAddress(
+        GetModuleHandleA("kernel32.dll"), "GetProcessHandleCount");
+    if (handleCount)
+        handleCount(GetCurrentProcess(), &left);
+    UINT_PTR end = left ? kCountedHandleValueEnd : kUncountedHandleValueEnd;
+    if (!left)
+        left = 0xFFFFFFFF;
+    for (UINT_PTR value = 4; value < end && left; value += 4) {
+        HANDLE handle = (HANDLE)value;
+        DWORD flags;
+        if (!GetHandleInformation(handle, &flags))
+            continue;
+        --left;
+        if ((flags & HANDLE_FLAG_INHERIT) && handle != mapping && handle != watcher)
+            SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
+    }
+}
+
 UINT RunSupervisor()
 {
     if (kSupervisorSettings.runInProcess)
@@ -157,10 +195,7 @@ UINT RunSupervisor()
     HANDLE watcher = NULL;
     DuplicateHandle(self, self, self, &watcher, SYNCHRONIZE, TRUE, 0);
     HANDLE job = MakeWorkerJob();
-    // Whoever started the run may read its standard handles to their end:
-    // no process started from here may hold them.
-    for (DWORD which = STD_INPUT_HANDLE; which >= STD_ERROR_HANDLE; --which)
-        SetHandleInformation(GetStdHandle(which), HANDLE_FLAG_INHERIT, 0);
+    KeepHandlesFromWorkers(mapping, watcher);
 
     LONG startsLeft = WorkerStartBound(CountBlameableFiles(GetProgramFolder()));
     for (; startsLeft > 0; --startsLeft) {

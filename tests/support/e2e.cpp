@@ -260,8 +260,13 @@ bool StartKelvane(const std::string& install, const RunOptions& options,
     commandLine.push_back('\0');
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    if (!CreateProcessA(exe.c_str(), commandLine.data(), NULL, NULL, options.inheritHandles, 0,
-                        NULL, cwd.c_str(), &startup, process)) {
+    if (options.standardHandle) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = startup.hStdOutput = startup.hStdError = options.standardHandle;
+    }
+    BOOL inherit = options.inheritHandles || options.standardHandle;
+    if (!CreateProcessA(exe.c_str(), commandLine.data(), NULL, NULL, inherit, 0, NULL,
+                        cwd.c_str(), &startup, process)) {
         ADD_FAILURE() << "cannot start " << exe << " (error " << GetLastError() << ")";
         return false;
     }

@@ -77,6 +77,9 @@ struct RunOptions {
     // whether the exe inherits the test's inheritable handles.
     std::string arguments;
     bool inheritHandles = false;
+    // When set, the exe's three standard handles (it is then started with
+    // handle inheritance).
+    HANDLE standardHandle = NULL;
 };
 
 // The exe's settings block: the 16 bytes "kelvane.settings" followed by

@@ -82,7 +82,7 @@ WorkerOutcome WatchWorker(HANDLE worker, const GuardBlock* block, bool* marked)
     for (;;) {
         if (WaitForSingleObject(worker, kPollMs) != WAIT_TIMEOUT)
             return kWorkerEnded;
-        if (block->finished) {
+        if (block->finished == 1) {
             // The reports are written; a plug-in's thread or detach may
             // hold the exit.
             if (WaitForSingleObject(worker, kSupervisorSettings.finishGraceMs) == WAIT_TIMEOUT &&

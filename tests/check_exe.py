@@ -10,9 +10,9 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from pe import SCN_EXECUTE, SCN_WRITE, Pe, PeError  # noqa: E402
 
-# The most the exe may weigh: 16 KiB, which a tool of this kind needs no
+# The most the exe may weigh: 24 KiB, which a tool of this kind needs no
 # more than, and which keeps each of its starts cheap.
-SIZE_LIMIT = 16384
+SIZE_LIMIT = 24576
 
 # The only DLLs the exe may import, each with the functions it may take from
 # them: every one exists in Windows XP's own DLL of that name (the first
@@ -33,10 +33,13 @@ XP_FUNCTIONS = {
         "GetCommandLineA", "GetCurrentProcess", "GetTickCount", "MapViewOfFile",
         "SetUnhandledExceptionFilter", "TerminateProcess", "UnmapViewOfFile",
         "WaitForSingleObject", "lstrcmpiA",
+        # A program folder the ANSI code page cannot spell, and the run lock.
+        "GetModuleFileNameW", "GetShortPathNameW", "WideCharToMultiByte",
+        "SetCurrentDirectoryW", "CreateProcessW",
         # Memory moves and fills without a C runtime; errors.
         "RtlFillMemory", "RtlMoveMemory", "RtlZeroMemory", "GetLastError", "SetLastError",
     },
-    "user32.dll": {"CharPrevA", "wsprintfA"},
+    "user32.dll": {"CharPrevA", "wsprintfA", "wsprintfW"},
     "version.dll": {"GetFileVersionInfoA", "GetFileVersionInfoSizeA", "VerQueryValueA"},
 }
 

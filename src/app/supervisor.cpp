@@ -10,6 +10,7 @@
 
 #include "app/exit_codes.h"
 #include "app/fault_blame.h"
+#include "app/run_lock.h"
 #include "app/run_reports.h"
 #include "app/worker_process.h"
 #include "guard/crash_recorder.h"
@@ -133,5 +134,8 @@ UINT RunWorker(GuardBlock* block)
 UINT RunKelvane()
 {
     GuardBlock* block = OpenWorkerBlock();
-    return block ? RunWorker(block) : RunSupervisor();
+    if (block)
+        return RunWorker(block);
+    TakeRunLock();
+    return RunSupervisor();
 }

@@ -10,6 +10,7 @@
 #include "support/e2e.h"
 #include "support/expected_report.h"
 #include "support/expected_texts.h"
+#include "support/held_file.h"
 
 using namespace e2e;
 
@@ -150,6 +151,45 @@ TEST(RunLock, AnotherFolderIsNeverHeld)
     // once it ended, past the time limit; its own run holds one more stall.
     EXPECT_GE(heldResult.elapsedMs + 1000, busyResult.elapsedMs);
     EXPECT_GE(heldResult.elapsedMs, 2 * kTimeLimitMs - 1000);
+}
+
+// The lock respects any holder, and one that is gone holds nothing: a run
+// waits while another process holds the lock file, and runs once that
+// process has been ended; the file it left behind is taken over and goes
+// with the run.
+TEST(RunLock, AHolderThatIsGoneHoldsNothing)
+{
+    std::string install = MakeInstall("lock_holder_gone");
+    CopyFixture("host_plain.exe", install + "\\winamp.exe");
+    HeldFile holder = HoldFile(install + "\\kelvane.lock");
+    ASSERT_TRUE(holder.held);
+    StartedRun run = StartKelvane(install);
+    EXPECT_EQ(WaitForSingleObject(run.process, 3000), (DWORD)WAIT_TIMEOUT)
+        << "the run did not wait for the lock's holder";
+    bool reportThere = true;
+    ReadBytes(install + "\\my_plugin_list_ext.txt", &reportThere);
+    EXPECT_FALSE(reportThere);
+    ReleaseFile(&holder);
+    RunResult result = FinishKelvane(install, &run);
+    EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_TRUE(result.reportExists);
+    bool lockLeft = true;
+    ReadBytes(install + "\\kelvane.lock", &lockLeft);
+    EXPECT_FALSE(lockLeft);
+}
+
+// A folder that has the lock's name cannot be a lock: the run goes on at
+// once without one, and leaves the folder as it was.
+TEST(RunLock, AFolderOfTheLocksNameIsPassedOver)
+{
+    std::string install = MakeInstall("lock_is_folder");
+    CopyFixture("host_plain.exe", install + "\\winamp.exe");
+    MakeDir(install + "\\kelvane.lock");
+    RunResult run = RunKelvane(install);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_LT(run.elapsedMs, 5000u);
+    DWORD attributes = GetFileAttributesA((install + "\\kelvane.lock").c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
 }
 
 }  // namespace

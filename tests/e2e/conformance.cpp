@@ -192,6 +192,27 @@ TEST(Conformance, FolderNamesOfOtherScripts)
         ExpectRunUnder(name);
 }
 
+// The worker is started from such a folder too: a plug-in that ends the
+// process costs only its own row, which it could not if the run had fallen
+// back to running in the process the user started.
+TEST(Conformance, WorkerStartsInAFolderOfAnotherScript)
+{
+    const std::wstring name = L"inst_\x416\x436_worker";
+    std::string install = MakeWideInstall(name);
+    ASSERT_FALSE(install.empty());
+    CopyFixture("hv_final.exe", install + "\\winamp.exe");
+    MakeDir(install + "\\Plugins");
+    CopyFixture("plugin_exits_3.dll", install + "\\Plugins\\in_quits.dll", 8192);
+    RunOptions options = UnderXp();
+    options.wideInstall = WideInstallPath(name);
+    RunResult run = RunKelvane(install, options);
+    EXPECT_EQ(run.exitCode, 0u);
+    std::string body = ExpectHeader(run.report, "Winamp version: 5.57 Build 2707 [final]",
+                                    "XP (Service Pack 3)");
+    EXPECT_EQ(body, ExpectedBody({{kInputRow, "in_quits.dll\t(8 kb)\tLoading test failed"}}));
+    EXPECT_EQ(run.compat, ExpectedCompatSummary(install, "0"));
+}
+
 // Hangul, which code page 932 has no letters for.
 TEST(ConformanceDoubleByte, FolderNameThatCodePage932CannotSpell)
 {

@@ -23,7 +23,8 @@ bool ShouldWaitForRunLock(DWORD error, DWORD attributes, int deniedBefore)
         return true;
     if (error != ERROR_ACCESS_DENIED)
         return false;
-    bool isFolder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    bool isFolder =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
     return !isFolder && deniedBefore < kDeniedRetries;
 }
 

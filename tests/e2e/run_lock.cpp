@@ -33,7 +33,10 @@ const struct {
     const char* prefix;
     int row;
 } kOtherKinds[] = {
-    {"out_", kOutputRow}, {"vis_", kVisualisationRow}, {"dsp_", kDspRow}, {"gen_", kGeneralPurposeRow},
+    {"out_", kOutputRow},
+    {"vis_", kVisualisationRow},
+    {"dsp_", kDspRow},
+    {"gen_", kGeneralPurposeRow},
 };
 
 std::string Numbered(const char* prefix, int i)

@@ -149,9 +149,10 @@ def main():
         print(line)
     print("Exit codes seen: kelvane %s, floor %s, kelvane_crt %s"
           % (sorted(codes["kelvane"]), sorted(codes["floor"]), sorted(codes["kelvane_crt"])))
-    print("The floor makes the same eleven searches and the same LoadLibraryA/FreeLibrary pairs")
-    print("(error mode set and restored around each first-pass load); it writes no report,")
-    print("formats nothing, skips Sleep(0), winampGetInModule2 and the export lookups.")
+    print("The floor makes the run's file, loader, export, user32 and version calls, as many of")
+    print("each (bench/relay_counts.sh shows it): both reports written piece by piece, the same")
+    print("searches and loads, winampGetInModule2 and the export lookups; it formats nothing,")
+    print("keeps no marks for a watcher and starts no worker.")
 
     # Start-up: the empty install, where a run is little more than the
     # process start, with and without the C runtime, side by side.

@@ -7,8 +7,18 @@
 # Wine's server and its services are started once with every stream
 # detached: they inherit the streams of the first wine command, and a reader
 # of those (ctest, a pipe, $(...)) would wait for them to exit.
+#
+# Wine's own files stay in the build folder too: its menu builder, which
+# writes menu entries and MIME types into the home folder for every program
+# a prefix installs, is switched off, and the caches, data and settings that
+# Wine and the libraries it loads (fontconfig) keep under the home folder go
+# to build/xdg/. What stays outside is Wine's server folder, /tmp/wine-XXXXXX
+# (Debian's Wine 8 makes it and names it in the prefix's file `wineserver`;
+# TMPDIR does not move it for both server and clients).
 BUILD="${KELVANE_BUILD:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build}"
-export WINEPREFIX="$BUILD/wine" WINEDEBUG=-all
+export WINEPREFIX="$BUILD/wine" WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d"
+export XDG_CACHE_HOME="$BUILD/xdg/cache" XDG_DATA_HOME="$BUILD/xdg/data" \
+  XDG_CONFIG_HOME="$BUILD/xdg/config"
 
 wine_up() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then

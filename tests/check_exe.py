@@ -40,10 +40,13 @@ XP_FUNCTIONS = {
         "GetCommandLineA", "GetCurrentProcess", "GetExitCodeProcess", "GetTickCount", "MapViewOfFile",
         "SetUnhandledExceptionFilter", "TerminateProcess", "UnmapViewOfFile",
         "WaitForSingleObject",
+        # A program folder the ANSI code page cannot spell, and the run lock.
+        "GetModuleFileNameW", "GetShortPathNameW", "WideCharToMultiByte",
+        "SetCurrentDirectoryW", "CreateProcessW",
         # Memory moves and fills without a C runtime; errors.
         "RtlFillMemory", "RtlMoveMemory", "RtlZeroMemory", "GetLastError", "SetLastError",
     },
-    "user32.dll": {"CharPrevA", "wsprintfA"},
+    "user32.dll": {"CharPrevA", "wsprintfA", "wsprintfW"},
 }
 
 IMAGE_FILE_RELOCS_STRIPPED = 0x0001

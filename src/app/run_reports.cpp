@@ -34,6 +34,10 @@ bool IsInstall(const char* hostPath)
 UINT RunReports()
 {
     const char* folder = GetProgramFolder();
+    // An install whose folder no ANSI spelling reaches: nothing can be
+    // looked at or written there.
+    if (!folder)
+        return kExitReportsNotFound;
     FormatBounded(gReportPath, MAX_PATH, "%s\\my_plugin_list_ext.txt", folder);
     FormatBounded(gHostPath, MAX_PATH, "%s\\winamp.exe", folder);
 

@@ -18,6 +18,7 @@
 
 #include "app/exit_codes.h"
 #include "app/fault_blame.h"
+#include "app/run_lock.h"
 #include "app/run_reports.h"
 #include "app/start_bound.h"
 #include "app/worker_process.h"
@@ -264,10 +265,14 @@ UINT RunWorker(GuardBlock* block)
 UINT RunKelvane()
 {
     // A start with the switch is a worker's, whatever it finds: it never
-    // supervises, so no worker can start another.
+    // supervises, so no worker can start another. Only a run that is no
+    // worker takes the folder's lock; the worker runs under its
+    // supervisor's.
     DWORD handle = 0;
-    if (!ParseWorkerSwitch(GetCommandLineA(), &handle))
-        return RunSupervisor();
-    GuardBlock* block = OpenWorkerBlock(handle);
-    return block ? RunWorker(block) : kExitReportsNotFound;
+    if (ParseWorkerSwitch(GetCommandLineA(), &handle)) {
+        GuardBlock* block = OpenWorkerBlock(handle);
+        return block ? RunWorker(block) : kExitReportsNotFound;
+    }
+    TakeRunLock();
+    return RunSupervisor();
 }

@@ -49,22 +49,25 @@ bool ParseWorkerSwitch(const char* commandLine, DWORD* handle)
 
 HANDLE StartWorker(HANDLE mapping, HANDLE job, GuardBlock* block, HANDLE watcher)
 {
-    char exe[MAX_PATH];
-    DWORD length = GetModuleFileNameA(NULL, exe, MAX_PATH);
+    // By its wide name: the ANSI one of a folder the code page cannot spell
+    // names no file.
+    WCHAR exe[MAX_PATH];
+    DWORD length = GetModuleFileNameW(NULL, exe, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return NULL;
 
     // The switch is the tail of the line, as ParseWorkerSwitch reads it.
-    char commandLine[MAX_PATH + 48];
-    wsprintfA(commandLine, "\"%s\"%s%08x", exe, kWorkerSwitch, (DWORD)(UINT_PTR)mapping);
+    WCHAR commandLine[MAX_PATH + 48];
+    // The wide text spells kWorkerSwitch.
+    wsprintfW(commandLine, L"\"%s\" /kelvane-worker:%08x", exe, (DWORD)(UINT_PTR)mapping);
 
-    STARTUPINFOA startup;
+    STARTUPINFOW startup;
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
     // No busy cursor for a process that never shows a window.
     startup.dwFlags = STARTF_FORCEOFFFEEDBACK | STARTF_USESTDHANDLES;
     PROCESS_INFORMATION process;
-    if (!CreateProcessA(exe, commandLine, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL,
+    if (!CreateProcessW(exe, commandLine, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL,
                         &startup, &process))
         return NULL;
     // Outside the job (the supervisor's own job may refuse it) the worker's

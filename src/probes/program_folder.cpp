@@ -3,6 +3,76 @@
 namespace {
 char gProgramFolder[MAX_PATH];
 bool gProgramFolderKnown = false;
+const char* gProgramFolderResult;
+
+// Read from the image at run time: a test patches its copy of the exe (the
+// tag marks the place) to pass over the short name, which Wine makes up for
+// every folder, so that the relative spelling runs too.
+struct FolderSettings {
+    char tag[16];
+    DWORD ignoreShortName;
+};
+const FolderSettings kFolderSettingsImage = {
+    {'k', 'e', 'l', 'v', 'a', 'n', 'e', '.', 'f', 'o', 'l', 'd', 'e', 'r', 's', '.'},
+    0,
+};
+const volatile FolderSettings& kFolderSettings = kFolderSettingsImage;
+
+// The wide path in the ANSI code page, into gProgramFolder. No best-fit
+// forms: a look-alike letter would name another folder, or none.
+NameSpelling SpellAnsi(const WCHAR* path)
+{
+    BOOL lossy = FALSE;
+    int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, gProgramFolder,
+                                     MAX_PATH, NULL, &lossy);
+    return length == 0 || lossy ? kNameLossy : kNameSpelled;
+}
+
+const char* FindProgramFolder()
+{
+    WCHAR exe[MAX_PATH];
+    DWORD length = GetModuleFileNameW(NULL, exe, MAX_PATH);
+    NameSpelling longName = kNameMissing;
+    NameSpelling shortName = kNameMissing;
+    if (length != 0 && length < MAX_PATH) {
+        longName = SpellAnsi(exe);
+        if (longName != kNameSpelled && !kFolderSettings.ignoreShortName) {
+            WCHAR shortExe[MAX_PATH];
+            DWORD shortLength = GetShortPathNameW(exe, shortExe, MAX_PATH);
+            if (shortLength != 0 && shortLength < MAX_PATH)
+                shortName = SpellAnsi(shortExe);
+        }
+    }
+    switch (ChooseFolderSpelling(longName, shortName)) {
+    case kFolderLong:
+        // gProgramFolder holds the long name: the short one was not asked.
+    case kFolderShort:
+        CutPathToFolder(gProgramFolder, (DWORD)lstrlenA(gProgramFolder));
+        return gProgramFolder;
+    case kFolderRelative: {
+        WCHAR* cut = exe + length;
+        while (cut != exe && *cut != L'\\')
+            --cut;
+        *cut = L'\0';
+        if (!SetCurrentDirectoryW(exe))
+            return NULL;
+        gProgramFolder[0] = '.';
+        gProgramFolder[1] = '\0';
+        return gProgramFolder;
+    }
+    default:
+        return NULL;
+    }
+}
+}  // namespace
+
+FolderSpelling ChooseFolderSpelling(NameSpelling longName, NameSpelling shortName)
+{
+    if (longName == kNameSpelled)
+        return kFolderLong;
+    if (longName == kNameMissing)
+        return kFolderNone;
+    return shortName == kNameSpelled ? kFolderShort : kFolderRelative;
 }
 
 void CutPathToFolder(char* path, DWORD length)
@@ -24,11 +94,7 @@ const char* GetProgramFolder()
 {
     if (!gProgramFolderKnown) {
         gProgramFolderKnown = true;
-        DWORD length = GetModuleFileNameA(NULL, gProgramFolder, MAX_PATH);
-        // A name cut to the buffer may come back unterminated (XP fills all
-        // 260 places); the walk starts on the last stored byte either way and
-        // the terminator it puts down lies within the buffer.
-        CutPathToFolder(gProgramFolder, length);
+        gProgramFolderResult = FindProgramFolder();
     }
-    return gProgramFolder;
+    return gProgramFolderResult;
 }

@@ -1,13 +1,42 @@
 // The folder the running exe lives in: every path the program uses is
 // formed from it, so the reports land beside the exe whatever the current
 // directory is.
+//
+// Every file call of the program takes ANSI paths, and a folder whose name
+// the ANSI code page cannot hold (Cyrillic under 1252, Hangul under 932)
+// has no ANSI long name: GetModuleFileNameA puts '?' for those letters and
+// names no folder at all. The folder is then spelled by its 8.3 short name
+// where the volume keeps one, or else made the current directory and every
+// path is spelled relative to it ("."): the loader then takes a relative
+// plug-in path first in the exe's own folder, which is this very folder.
 #pragma once
 #include <windows.h>
 
 // The folder without a trailing backslash; empty when the exe's file name
-// holds no backslash or cannot be had. Computed on the first call; every
-// call returns the same static buffer.
+// holds no backslash; NULL when no spelling of it serves (the run then ends
+// with "the reports are not what this run found": it is an install all the
+// same). Computed on the first call, which may change the current
+// directory; every call returns the same static buffer.
 const char* GetProgramFolder();
+
+// What the platform gave for one form of the folder's name in the ANSI
+// code page.
+enum NameSpelling {
+    kNameMissing,  // the platform gave no such name
+    kNameLossy,    // some letter has no ANSI form, or the ANSI form overflows MAX_PATH
+    kNameSpelled,  // every letter converted, and back again to the same name
+};
+
+enum FolderSpelling {
+    kFolderLong,      // the name as it is
+    kFolderShort,     // its 8.3 short form
+    kFolderRelative,  // "." with the folder as the current directory
+    kFolderNone,      // nothing serves
+};
+
+// Which spelling the run uses, from the long name and its short form. Pure,
+// so that every combination the platform may give can be tried.
+FolderSpelling ChooseFolderSpelling(NameSpelling longName, NameSpelling shortName);
 
 // Cuts a path of length characters at its last backslash, in place. The
 // walk goes back by whole ANSI characters (CharPrevA), so a trail byte of a

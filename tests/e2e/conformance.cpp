@@ -78,14 +78,19 @@ const char kExpectedCompatRows[] =
     "in_beta.dll\t * \t\t% \t || \r\n"
     "in_gamma.dll\t\t\t  \t    \r\n";
 
-std::string LayOut(const std::string& name)
+void LayOutIn(const std::string& install)
 {
-    std::string install = MakeInstall(name);
     for (const Placed& p : kUserInstall) {
         std::string path = install + "\\" + p.path;
         MakeDir(path.substr(0, path.find_last_of('\\')));
         CopyFixture(p.fixture, path, p.size);
     }
+}
+
+std::string LayOut(const std::string& name)
+{
+    std::string install = MakeInstall(name);
+    LayOutIn(install);
     return install;
 }
 
@@ -144,6 +149,77 @@ TEST(ConformanceDoubleByte, FolderAndExeNamesWithABackslashCodedByte)
     EXPECT_TRUE(run.compatExists);
     ExpectPluginFileReport(run.report);
     ExpectCompatList(run.compat, install);
+}
+
+// Folder names the ANSI code page may lack letters for. Where it has them
+// the long name is the folder's spelling; where not, its short name (Wine
+// makes one up for every folder: "INST~E34"), or with the short name passed
+// over (as on a volume that keeps none) the folder is the current
+// directory and "." its spelling. Either way both reports are those of the
+// same install in a plain folder, but for that spelling in the list's
+// summary line. The exe is started by the folder's own name.
+bool SpelledInCodePage(const std::wstring& name)
+{
+    char ansi[MAX_PATH];
+    BOOL lossy = FALSE;
+    return WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.c_str(), -1, ansi, MAX_PATH,
+                               NULL, &lossy) && !lossy;
+}
+
+void ExpectRunUnder(const std::wstring& name)
+{
+    for (bool ignoreShortName : {false, true}) {
+        SCOPED_TRACE(ignoreShortName ? "without the short name" : "with the short name");
+        std::string install = MakeWideInstall(name);
+        ASSERT_FALSE(install.empty()) << "the folder has no ANSI spelling to lay it out by";
+        LayOutIn(install);
+        RunOptions options = UnderXp();
+        options.wideInstall = WideInstallPath(name);
+        options.ignoreShortName = ignoreShortName;
+        RunResult run = RunKelvane(install, options);
+        EXPECT_EQ(run.exitCode, 0u);
+        ExpectPluginFileReport(run.report);
+        bool longSpelled = SpelledInCodePage(name);
+        ExpectCompatList(run.compat, longSpelled || !ignoreShortName ? install : ".");
+        if (!longSpelled && !ignoreShortName)
+            EXPECT_NE(install.find('~'), std::string::npos) << install;
+    }
+}
+
+TEST(Conformance, FolderNamesOfOtherScripts)
+{
+    for (const wchar_t* name : {L"inst_\x416\x436", L"inst_\x6f22\x5b57"})
+        ExpectRunUnder(name);
+}
+
+// The worker is started from such a folder too: a plug-in that ends the
+// process costs only its own row, which it could not if the run had fallen
+// back to running in the process the user started.
+TEST(Conformance, WorkerStartsInAFolderOfAnotherScript)
+{
+    const std::wstring name = L"inst_\x416\x436_worker";
+    std::string install = MakeWideInstall(name);
+    ASSERT_FALSE(install.empty());
+    CopyFixture("hv_final.exe", install + "\\winamp.exe");
+    MakeDir(install + "\\Plugins");
+    CopyFixture("plugin_exits_3.dll", install + "\\Plugins\\in_quits.dll", 8192);
+    RunOptions options = UnderXp();
+    options.wideInstall = WideInstallPath(name);
+    RunResult run = RunKelvane(install, options);
+    EXPECT_EQ(run.exitCode, 0u);
+    std::string body = ExpectHeader(run.report, "Winamp version: 5.57 Build 2707 [final]",
+                                    "XP (Service Pack 3)");
+    EXPECT_EQ(body, ExpectedBody({{kInputRow, "in_quits.dll\t(8 kb)\tLoading test failed"}}));
+    EXPECT_EQ(run.compat, ExpectedCompatSummary(install, "0"));
+}
+
+// Hangul, which code page 932 has no letters for.
+TEST(ConformanceDoubleByte, FolderNameThatCodePage932CannotSpell)
+{
+    if (GetACP() != 932)
+        GTEST_SKIP() << "needs the ANSI code page 932, this process has " << GetACP();
+    ASSERT_FALSE(SpelledInCodePage(L"inst_\xD55C\xAE00"));
+    ExpectRunUnder(L"inst_\xD55C\xAE00");
 }
 
 }  // namespace

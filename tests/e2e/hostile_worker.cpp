@@ -174,21 +174,20 @@ TEST(HostileWorker, AWorkerEndsWithItsSupervisor)
         options.exeName = "kelvane_orphan.exe";
         options.timeLimitMs = 120000;
         options.noJob = noJob;
-        PROCESS_INFORMATION supervisor = {};
-        ASSERT_TRUE(StartKelvane(install, options, &supervisor));
+        StartedRun supervisor = StartKelvane(install, options);
+        ASSERT_TRUE(supervisor.process != NULL);
         // Until the worker is there, then a moment for it to reach the hang.
         std::vector<DWORD> workers;
         for (int i = 0; i < 100 && workers.empty(); ++i) {
             Sleep(100);
-            workers = ChildrenOf(supervisor.dwProcessId);
+            workers = ChildrenOf(supervisor.processId);
         }
         Sleep(1500);
         HANDLE worker =
             workers.empty() ? NULL : OpenProcess(SYNCHRONIZE, FALSE, workers.front());
-        TerminateProcess(supervisor.hProcess, 0xDEAD);
-        WaitForSingleObject(supervisor.hProcess, 10000);
-        CloseHandle(supervisor.hThread);
-        CloseHandle(supervisor.hProcess);
+        TerminateProcess(supervisor.process, 0xDEAD);
+        WaitForSingleObject(supervisor.process, 10000);
+        CloseHandle(supervisor.process);
         ASSERT_NE(worker, (HANDLE)NULL) << "no worker was started";
         DWORD started = GetTickCount();
         EXPECT_EQ(WaitForSingleObject(worker, 5000), WAIT_OBJECT_0)

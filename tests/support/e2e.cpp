@@ -159,6 +159,15 @@ void WriteSetting(std::string* image, size_t offset, int settingIndex, DWORD val
 // test failure) when there are some and the block is not there.
 bool PatchSettings(std::string* image, const RunOptions& options)
 {
+    if (options.ignoreShortName) {
+        const std::string tag = "kelvane.folders.";
+        size_t at = image->find(tag);
+        if (at == std::string::npos || image->find(tag, at + 1) != std::string::npos) {
+            ADD_FAILURE() << "kelvane.exe does not hold its folder settings exactly once";
+            return false;
+        }
+        WriteSetting(image, at + tag.size(), 0, 1);
+    }
     if (!options.timeLimitMs && !options.finishGraceMs && !options.inProcess &&
         !options.workerDiesEarlyFrom && !options.noJob)
         return true;
@@ -240,56 +249,71 @@ void SetWineVersion(const std::string& exeName, const std::string& version)
 
 }  // namespace
 
-bool StartKelvane(const std::string& install, const RunOptions& options,
-                  PROCESS_INFORMATION* process)
+StartedRun StartKelvane(const std::string& install, const RunOptions& options)
 {
-    std::string exe = install + "\\" + options.exeName;
+    StartedRun run;
+    run.exe = install + "\\" + options.exeName;
     if (options.copyExe) {
         bool exists = false;
         std::string image = ReadBytes(BinDir() + "\\kelvane.exe", &exists);
         EXPECT_TRUE(exists) << "kelvane.exe not built";
         if (!PatchSettings(&image, options))
-            return false;
-        WriteBytes(exe, image);
+            return run;
+        WriteBytes(run.exe, image);
     }
     SetWineVersion(options.exeName, options.windowsVersion);
 
     std::string cwd = options.currentDirectory.empty() ? BinDir() : options.currentDirectory;
-    std::string line = "\"" + exe + "\"" + options.arguments;
-    std::vector<char> commandLine(line.begin(), line.end());
-    commandLine.push_back('\0');
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    if (options.standardHandle) {
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = startup.hStdOutput = startup.hStdError = options.standardHandle;
-    }
+    PROCESS_INFORMATION process = {};
+    run.startedAt = GetTickCount();
+    BOOL started;
     BOOL inherit = options.inheritHandles || options.standardHandle;
-    if (!CreateProcessA(exe.c_str(), commandLine.data(), NULL, NULL, inherit, 0, NULL,
-                        cwd.c_str(), &startup, process)) {
-        ADD_FAILURE() << "cannot start " << exe << " (error " << GetLastError() << ")";
-        return false;
+    if (options.wideInstall.empty()) {
+        std::string line = "\"" + run.exe + "\"" + options.arguments;
+        std::vector<char> commandLine(line.begin(), line.end());
+        commandLine.push_back('\0');
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        if (options.standardHandle) {
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdInput = startup.hStdOutput = startup.hStdError = options.standardHandle;
+        }
+        started = CreateProcessA(run.exe.c_str(), commandLine.data(), NULL, NULL, inherit, 0,
+                                 NULL, cwd.c_str(), &startup, &process);
+    } else {
+        std::wstring exe = options.wideInstall + L"\\" +
+                           std::wstring(options.exeName.begin(), options.exeName.end());
+        std::wstring commandLine = L"\"" + exe + L"\"";
+        std::wstring wideCwd(cwd.begin(), cwd.end());
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        started = CreateProcessW(exe.c_str(), &commandLine[0], NULL, NULL, inherit, 0, NULL,
+                                 wideCwd.c_str(), &startup, &process);
     }
-    return true;
+    if (!started) {
+        ADD_FAILURE() << "cannot start " << run.exe << " (error " << GetLastError() << ")";
+        return run;
+    }
+    CloseHandle(process.hThread);
+    run.process = process.hProcess;
+    run.processId = process.dwProcessId;
+    return run;
 }
 
-RunResult RunKelvane(const std::string& install, const RunOptions& options)
+RunResult FinishKelvane(const std::string& install, StartedRun* run, const RunOptions& options)
 {
     RunResult result;
-    std::string exe = install + "\\" + options.exeName;
-    PROCESS_INFORMATION process = {};
-    DWORD started = GetTickCount();
-    if (!StartKelvane(install, options, &process))
+    if (!run->process)
         return result;
-    if (WaitForSingleObject(process.hProcess, options.waitMs) != WAIT_OBJECT_0) {
-        EndRun(process.hProcess, process.dwProcessId);
-        WaitForSingleObject(process.hProcess, 10000);
-        ADD_FAILURE() << exe << " did not end within " << options.waitMs / 1000 << " s";
+    if (WaitForSingleObject(run->process, options.waitMs) != WAIT_OBJECT_0) {
+        EndRun(run->process, run->processId);
+        WaitForSingleObject(run->process, 10000);
+        ADD_FAILURE() << run->exe << " did not end within " << options.waitMs / 1000 << " s";
     }
-    result.elapsedMs = GetTickCount() - started;
-    GetExitCodeProcess(process.hProcess, &result.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    result.elapsedMs = GetTickCount() - run->startedAt;
+    GetExitCodeProcess(run->process, &result.exitCode);
+    CloseHandle(run->process);
+    run->process = NULL;
 
     result.report = ReadBytes(install + "\\my_plugin_list_ext.txt", &result.reportExists);
     result.compat = ReadBytes(install + "\\my_plugin_compat_list.txt", &result.compatExists);
@@ -326,6 +350,47 @@ void EndProcesses(const std::vector<DWORD>& processIds)
         WaitForSingleObject(process, 10000);
         CloseHandle(process);
     }
+}
+
+RunResult RunKelvane(const std::string& install, const RunOptions& options)
+{
+    StartedRun run = StartKelvane(install, options);
+    return FinishKelvane(install, &run, options);
+}
+
+std::wstring WideInstallPath(const std::wstring& name)
+{
+    std::string root = BinDir() + "\\installs";
+    // The test folders' own path is ASCII.
+    return std::wstring(root.begin(), root.end()) + L"\\" + name;
+}
+
+std::string MakeWideInstall(const std::wstring& name)
+{
+    MakeDir(BinDir() + "\\installs");
+    std::wstring path = WideInstallPath(name);
+    WCHAR shortPath[MAX_PATH];
+    DWORD length = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH);
+    if (length && length < MAX_PATH) {
+        char ansi[MAX_PATH];
+        BOOL lossy = FALSE;
+        if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, shortPath, -1, ansi, MAX_PATH,
+                                NULL, &lossy) && !lossy)
+            RemoveTree(ansi);
+    }
+    CreateDirectoryW(path.c_str(), NULL);
+    char ansi[MAX_PATH];
+    BOOL lossy = FALSE;
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path.c_str(), -1, ansi, MAX_PATH, NULL,
+                            &lossy) && !lossy)
+        return ansi;
+    length = GetShortPathNameW(path.c_str(), shortPath, MAX_PATH);
+    if (!length || length >= MAX_PATH)
+        return std::string();
+    if (!WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, shortPath, -1, ansi, MAX_PATH, NULL,
+                             &lossy) || lossy)
+        return std::string();
+    return ansi;
 }
 
 bool MatchesForm(const std::string& text, const std::string& form)

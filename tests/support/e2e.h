@@ -80,6 +80,13 @@ struct RunOptions {
     // When set, the exe's three standard handles (it is then started with
     // handle inheritance).
     HANDLE standardHandle = NULL;
+    // Patched into the copy too: the exe passes over the folder's short
+    // name (Wine makes one up for every folder), as on a volume without.
+    bool ignoreShortName = false;
+    // The install's own name, when the ANSI install path handed to the
+    // harness is another spelling of it (its short form): the exe is then
+    // started by this name, as a user's double click starts it.
+    std::wstring wideInstall;
 };
 
 // The exe's settings block: the 16 bytes "kelvane.settings" followed by
@@ -96,17 +103,31 @@ DWORD ReadSetting(const std::string& image, size_t offset, int settingIndex);
 
 // Runs kelvane.exe in the install and reads both reports afterwards.
 RunResult RunKelvane(const std::string& install, const RunOptions& options = RunOptions());
-// Starts it as RunKelvane does and returns at once; false (and a test
-// failure) when it cannot be started. The caller closes both handles.
-bool StartKelvane(const std::string& install, const RunOptions& options,
-                  PROCESS_INFORMATION* process);
-
 // The ids of the running processes whose exe file is named exeName (case
 // as the system spells it), and of those the given process started.
 std::vector<DWORD> ProcessesNamed(const std::string& exeName);
 std::vector<DWORD> ChildrenOf(DWORD processId);
 // Ends each of them that is still there, and waits for it to be gone.
 void EndProcesses(const std::vector<DWORD>& processIds);
+
+// The same in two steps, for runs that overlap: the start (copying the exe
+// in first when options say so), then the wait and the reports.
+struct StartedRun {
+    HANDLE process = NULL;
+    DWORD processId = 0;
+    DWORD startedAt = 0;
+    std::string exe;
+};
+StartedRun StartKelvane(const std::string& install, const RunOptions& options = RunOptions());
+RunResult FinishKelvane(const std::string& install, StartedRun* run,
+                        const RunOptions& options = RunOptions());
+
+// A new, empty folder bin/installs/NAME whose name holds letters the ANSI
+// code page may lack. Returns its ANSI spelling: the long name where the
+// code page has one, else the short name; empty when it has neither.
+std::string MakeWideInstall(const std::wstring& name);
+// bin/installs/NAME as the platform's wide calls take it.
+std::wstring WideInstallPath(const std::wstring& name);
 
 // Checks a text against a simple form: '#' stands for one or more digits,
 // every other character for itself.

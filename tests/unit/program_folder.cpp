@@ -60,6 +60,31 @@ TEST(ProgramFolder, HoldsTheRunningExe)
     EXPECT_EQ(GetProgramFolder(), folder);  // one buffer for the whole run
 }
 
+// The spelling of a folder from what the platform gave for its long name
+// and its short one. The short name is only wanted when the long name has
+// no ANSI form; where neither has one (a volume that keeps no short names
+// gives the long name again) the paths go relative to the folder.
+TEST(ProgramFolder, ChoosesTheSpellingFromWhatThePlatformGave)
+{
+    const struct {
+        NameSpelling longName, shortName;
+        FolderSpelling chosen;
+    } cases[] = {
+        {kNameSpelled, kNameMissing, kFolderLong},
+        {kNameSpelled, kNameLossy, kFolderLong},
+        {kNameSpelled, kNameSpelled, kFolderLong},
+        {kNameLossy, kNameSpelled, kFolderShort},
+        {kNameLossy, kNameLossy, kFolderRelative},
+        {kNameLossy, kNameMissing, kFolderRelative},
+        // No name at all: there is no folder to enter either.
+        {kNameMissing, kNameMissing, kFolderNone},
+        {kNameMissing, kNameSpelled, kFolderNone},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseFolderSpelling(c.longName, c.shortName), c.chosen)
+            << c.longName << " " << c.shortName;
+}
+
 // Code page 932: "\x95\x5c" is one character whose second byte has the code
 // of a backslash. Runs in the ctest entry that sets a Japanese locale.
 TEST(ProgramFolderDoubleByte, SecondByteIsNoSeparator)

@@ -1,0 +1,27 @@
+// One run at a time per folder. Two runs in one folder write the same two
+// reports piece by piece, and their pieces would interleave; so a start
+// first takes the folder's lock file and waits while another run holds it.
+//
+// The lock is a file in the program folder, opened without sharing and
+// deleted when closed: a second open fails with a sharing violation for
+// every user, logon session and machine that reaches the folder (a network
+// share included, where its file system keeps open files exclusive), and
+// since the system closes the handles of a process that ends however it
+// ends, a lock whose holder is gone holds nothing. The handle is never
+// closed by hand: it goes with the process. It is not inheritable, so the
+// worker runs under its supervisor's lock and takes none itself.
+#pragma once
+#include <windows.h>
+
+// Takes the lock of the program folder, waiting as long as another run
+// holds it. Where no lock can be had at all (the folder is not writable, a
+// folder holds the lock file's name, there is no program folder) the run
+// goes on without one: the reports then fail on their own and say so.
+void TakeRunLock();
+
+// After a failed open of the lock file with this error (the file's
+// attributes as GetFileAttributesA gives them, and how many denied opens
+// came before): true to wait and try again, false to go on without the
+// lock. Pure: the errors of a network share or a pending delete cannot be
+// made to happen under Wine.
+bool ShouldWaitForRunLock(DWORD error, DWORD attributes, int deniedBefore);

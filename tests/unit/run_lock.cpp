@@ -1,0 +1,38 @@
+// The run lock's waiting policy, for errors Wine never gives (a pending
+// delete, a share's lock violation) as well as those it does.
+#include <gtest/gtest.h>
+
+#include "app/run_lock.h"
+
+namespace {
+
+TEST(RunLock, WaitsForAnotherRunAndNothingElse)
+{
+    const DWORD kFile = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+    const struct {
+        DWORD error, attributes;
+        int deniedBefore;
+        bool waits;
+    } cases[] = {
+        // Another run holds it, however long.
+        {ERROR_SHARING_VIOLATION, kFile, 0, true},
+        {ERROR_SHARING_VIOLATION, kFile, 1000, true},
+        {ERROR_LOCK_VIOLATION, kFile, 0, true},
+        // Refused: a pending delete passes within the retries ...
+        {ERROR_ACCESS_DENIED, kFile, 0, true},
+        {ERROR_ACCESS_DENIED, INVALID_FILE_ATTRIBUTES, 9, true},
+        // ... an unwritable folder costs them and goes on ...
+        {ERROR_ACCESS_DENIED, INVALID_FILE_ATTRIBUTES, 10, false},
+        // ... and a folder of the lock's name never waits.
+        {ERROR_ACCESS_DENIED, FILE_ATTRIBUTE_DIRECTORY, 0, false},
+        // No lock to be had.
+        {ERROR_PATH_NOT_FOUND, INVALID_FILE_ATTRIBUTES, 0, false},
+        {ERROR_WRITE_PROTECT, INVALID_FILE_ATTRIBUTES, 0, false},
+        {ERROR_INVALID_NAME, INVALID_FILE_ATTRIBUTES, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShouldWaitForRunLock(c.error, c.attributes, c.deniedBefore), c.waits)
+            << c.error << " " << c.attributes << " " << c.deniedBefore;
+}
+
+}  // namespace

@@ -7,10 +7,15 @@
 #pragma once
 #include <windows.h>
 
+#include "guard/run_checkpoint.h"
+
 const DWORD kGuardMagic = 0x3147564Bu; // "KVG1"
 const int kGuardPathCapacity = 520;   // the longest load path a report forms
 const int kMaxGuardSkips = 256;
 const int kMaxGuardModules = 4096;
+// Two tests per input plug-in and one per other file: room for installs of
+// several thousand plug-ins; past it a fault restarts the run from the start.
+const int kMaxCheckpoints = 16384;
 
 // What the test under way does with its file.
 const LONG kStageNone = 0;
@@ -61,4 +66,13 @@ struct GuardBlock {
     volatile DWORD crashAddress;
     volatile LONG moduleCount;
     GuardModule modules[kMaxGuardModules];
+
+    // The resume. Written by the supervisor before a worker starts: nonzero
+    // resuming asks the worker to go on from resumePoint.
+    LONG resuming;
+    RunCheckpoint resumePoint;
+    // Written by the worker: the number of the test under way (-1 before
+    // the first) and the checkpoint of every test by its number.
+    volatile LONG testNumber;
+    RunCheckpoint checkpoints[kMaxCheckpoints];
 };

@@ -4,6 +4,7 @@
 #include "guard/plugin_guard.h"
 
 #include "guard/crash_recorder.h"
+#include "guard/run_checkpoint.h"
 
 namespace {
 GuardBlock* gGuardBlock;
@@ -72,4 +73,52 @@ void MarkRunFinished(UINT exitCode)
         return;
     gGuardBlock->exitCode = (LONG)exitCode;
     InterlockedExchange(&gGuardBlock->finished, 1);
+}
+
+DWORD gCheckpointLengths[kCheckpointFiles];
+LONG gCheckpointFlags;
+
+namespace {
+LONG gNextTestNumber;
+}
+
+const RunCheckpoint* ResumeCheckpoint()
+{
+    return gGuardBlock && gGuardBlock->resuming ? &gGuardBlock->resumePoint : NULL;
+}
+
+void RecordCheckpoint(RunCheckpoint* point)
+{
+    if (gNextTestNumber == 0 && ResumeCheckpoint())
+        gNextTestNumber = ResumeCheckpoint()->testNumber;
+    LONG number = gNextTestNumber++;
+    point->testNumber = number;
+    point->flags = gCheckpointFlags;
+    for (int i = 0; i < kCheckpointFiles; ++i)
+        point->lengths[i] = gCheckpointLengths[i];
+    if (!gGuardBlock)
+        return;
+    if (number < kMaxCheckpoints) {
+        // Field by field as DWORDs: a struct copy of this size would be a
+        // call of memcpy, which the exe has no runtime to take from.
+        const DWORD* from = (const DWORD*)point;
+        volatile DWORD* to = (volatile DWORD*)&gGuardBlock->checkpoints[number];
+        for (unsigned i = 0; i < sizeof *point / sizeof(DWORD); ++i)
+            to[i] = from[i];
+    }
+    InterlockedExchange(&gGuardBlock->testNumber, number);
+}
+
+DWORD HashPathKey(const char* path)
+{
+    // FNV-1a over the bytes, ASCII letters folded: the two reports spell
+    // the plug-in folder differently, and a file must match its every test.
+    DWORD hash = 2166136261u;
+    for (; *path; ++path) {
+        BYTE c = (BYTE)*path;
+        if (c >= 'A' && c <= 'Z')
+            c = (BYTE)(c + ('a' - 'A'));
+        hash = (hash ^ c) * 16777619u;
+    }
+    return hash;
 }

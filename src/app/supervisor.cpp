@@ -10,6 +10,7 @@
 
 #include "app/exit_codes.h"
 #include "app/fault_blame.h"
+#include "app/resume_point.h"
 #include "app/run_reports.h"
 #include "app/worker_process.h"
 #include "guard/crash_recorder.h"
@@ -101,8 +102,10 @@ UINT RunSupervisor()
         return RunReports();
     block->magic = kGuardMagic;
 
+    LONG resumeFrom = 0;
     for (;;) {
         ClearWorkerMarks(block);
+        block->testNumber = -1;
         HANDLE worker = StartWorker(mapping);
         if (!worker) {
             // No worker: the run goes on here, past the files blamed so far.
@@ -113,9 +116,14 @@ UINT RunSupervisor()
         CloseHandle(worker);
         if (outcome == kWorkerFinished)
             return (UINT)block->exitCode;
+        KeepWorkerCheckpoints(block, resumeFrom);
         GuardSkip blame;
         if (!BlameFault(block, outcome == kWorkerStalled, &blame) || !AddGuardSkip(block, blame))
             return kExitReportsNotFound;
+        // The next worker goes on at the blamed file's first test; a call
+        // that faulted leaves that file's load test standing.
+        block->resuming = FindResumePoint(blame.path, blame.stage == kStageCall, &block->resumePoint);
+        resumeFrom = block->resuming ? block->resumePoint.testNumber : 0;
     }
 }
 

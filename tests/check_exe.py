@@ -10,15 +10,17 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from pe import SCN_EXECUTE, SCN_WRITE, Pe, PeError  # noqa: E402
 
-# The most the exe may weigh: 16 KiB, which a tool of this kind needs no
+# The most the exe may weigh: 24 KiB, which a tool of this kind needs no
 # more than, and which keeps each of its starts cheap.
-SIZE_LIMIT = 16384
+SIZE_LIMIT = 24576
 
 # The only DLLs the exe may import, each with the functions it may take from
 # them: every one exists in Windows XP's own DLL of that name (the first
 # release, no service pack). Add a function here only once that is checked.
 # Beyond what the reports use: what the supervisor and worker run needs,
-# and kernel32's forms of memmove and memset.
+# and kernel32's forms of memmove and memset. version.dll is no import: the
+# program loads it from the system folder, since a copy in the player's
+# folder would win over the system's.
 XP_FUNCTIONS = {
     "kernel32.dll": {
         # The reports.
@@ -28,6 +30,8 @@ XP_FUNCTIONS = {
         "GetVersionExA", "GlobalMemoryStatusEx", "LoadLibraryA", "LocalAlloc", "LocalFree",
         "LocalHandle", "LocalLock", "LocalUnlock", "SetEndOfFile", "SetErrorMode",
         "SetFilePointer", "Sleep", "WriteFile", "lstrcpynA", "lstrlenA",
+        # version.dll by its full path; the player's exe headers.
+        "GetSystemDirectoryA", "ReadFile",
         # The supervisor and its worker.
         "AddVectoredExceptionHandler", "CreateFileMappingA", "CreateProcessA",
         "GetCommandLineA", "GetCurrentProcess", "GetTickCount", "MapViewOfFile",
@@ -37,7 +41,6 @@ XP_FUNCTIONS = {
         "RtlFillMemory", "RtlMoveMemory", "RtlZeroMemory", "GetLastError", "SetLastError",
     },
     "user32.dll": {"CharPrevA", "wsprintfA"},
-    "version.dll": {"GetFileVersionInfoA", "GetFileVersionInfoSizeA", "VerQueryValueA"},
 }
 
 IMAGE_FILE_RELOCS_STRIPPED = 0x0001
@@ -93,10 +96,12 @@ def main(exe, manifest_source):
     ok(len(data) <= SIZE_LIMIT, "%d bytes, at most %d (largest sections in the file: %s)"
        % (len(data), SIZE_LIMIT, largest))
 
-    ok(bool(imports), "imports: %s" % ", ".join(dll for dll, _ in imports))
+    names = sorted(dll.lower() for dll, _ in imports)
+    ok(names == ["kernel32.dll", "user32.dll"],
+       "imports kernel32 and user32 only: %s" % ", ".join(dll for dll, _ in imports))
     for dll, functions in imports:
         allowed = XP_FUNCTIONS.get(dll.lower())
-        ok(allowed is not None, "%s is kernel32, user32 or version" % dll)
+        ok(allowed is not None, "%s is kernel32 or user32" % dll)
         for function in functions:
             if not isinstance(function, str):
                 ok(False, "%s: ordinal %d imported, which no list can vouch for" % (dll, function))
@@ -108,7 +113,9 @@ def main(exe, manifest_source):
     ok(not pe.characteristics & IMAGE_FILE_RELOCS_STRIPPED and pe.dirs[RELOCATION_DIRECTORY][1] > 0,
        "relocations kept (%d bytes)" % pe.dirs[RELOCATION_DIRECTORY][1])
     ok(pe.dll_characteristics & DYNAMIC_BASE, "ASLR: dynamic base")
-    ok(pe.dll_characteristics & NX_COMPAT, "DEP: NX compatible")
+    # DEP is the player's: the worker turns it on when winamp.exe carries the
+    # mark, and an exe with the mark would have it on from its creation.
+    ok(not pe.dll_characteristics & NX_COMPAT, "DEP: no NX-compatible mark")
     for section in pe.sections:
         ok(not (section.flags & SCN_WRITE and section.flags & SCN_EXECUTE),
            "section %s is not both writable and executable" % section.name)

@@ -15,6 +15,7 @@
 #include "app/worker_process.h"
 #include "guard/crash_recorder.h"
 #include "guard/plugin_guard.h"
+#include "guard/worker_setup.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ UINT RunWorker(GuardBlock* block)
 {
     AttachGuardBlock(block);
     InstallCrashRecorder(block);
+    SetUpWorker();
     UINT exitCode = RunReports();
     MarkRunFinished(exitCode);
     return exitCode;

@@ -3,7 +3,8 @@
 // The top-level filter runs only for a crash nothing handles: it notes the
 // address where no mark can forget it (the process's other threads run on
 // until it is gone) and terminates the process without running anybody's
-// detach code.
+// detach code. The error mode is the worker's own, with Windows' error box
+// off; a plug-in may change either, so both are set back after every test.
 #include "guard/crash_recorder.h"
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 namespace {
 
 GuardBlock* gRecorderBlock;
+UINT gWorkerErrorMode;
 
 LONG CALLBACK NoteErrorException(EXCEPTION_POINTERS* pointers)
 {
@@ -39,11 +41,14 @@ void InstallCrashRecorder(GuardBlock* block)
     AddVectoredExceptionHandler(1, NoteErrorException);
     SetUnhandledExceptionFilter(EndOnCrash);
     // Windows' own error box, should a plug-in's filter let a crash through.
-    SetErrorMode(SetErrorMode(0) | SEM_NOGPFAULTERRORBOX);
+    gWorkerErrorMode = SetErrorMode(0) | SEM_NOGPFAULTERRORBOX;
+    SetErrorMode(gWorkerErrorMode);
 }
 
 void RestoreCrashRecorder()
 {
-    if (gRecorderBlock)
+    if (gRecorderBlock) {
         SetUnhandledExceptionFilter(EndOnCrash);
+        SetErrorMode(gWorkerErrorMode);
+    }
 }

@@ -8,5 +8,6 @@
 #include "guard/guard_block.h"
 
 void InstallCrashRecorder(GuardBlock* block);
-// Puts the end-on-crash filter back after a plug-in may have replaced it.
+// Puts the end-on-crash filter and the worker's error mode back after a
+// plug-in may have replaced them.
 void RestoreCrashRecorder();

@@ -2,6 +2,10 @@
 // the SpecialBuild string of the first translation, and only when it is the
 // sole one; a resource with several leaves the query path empty. What the
 // line makes of the two is probes/host_version_line.cpp's.
+//
+// version.dll is loaded by its full path in the system folder, never by its
+// name: it is not one of the DLLs Windows always takes from there, so a
+// copy in the player's folder would win.
 #include "probes/host_version.h"
 
 #include "output/format_bounded.h"
@@ -11,7 +15,11 @@ const char kHostVersionError[] = "Winamp version: Error determining version";
 
 namespace {
 
+typedef DWORD(WINAPI* GetFileVersionInfoSizeFunction)(LPCSTR, LPDWORD);
+typedef BOOL(WINAPI* GetFileVersionInfoFunction)(LPCSTR, DWORD, DWORD, LPVOID);
+
 char gSpecialBuildQueryPath[50];
+char gVersionDllPath[MAX_PATH];
 
 void ReleaseVersionBlock(void* block)
 {
@@ -22,14 +30,16 @@ void ReleaseVersionBlock(void* block)
 
 // Steps that need the block; the caller obtains and releases it.
 const char* LineFromVersionBlock(const char* hostPath, DWORD handle, DWORD size, void* block,
-                                 char* buffer, unsigned int capacity)
+                                 GetFileVersionInfoFunction getInfo,
+                                 VerQueryValueFunction verQueryValue, char* buffer,
+                                 unsigned int capacity)
 {
-    if (!GetFileVersionInfoA(hostPath, handle, size, block))
+    if (!getInfo(hostPath, handle, size, block))
         return kHostVersionError;
 
     VS_FIXEDFILEINFO* fixed = NULL;
     UINT length = 0;
-    if (!VerQueryValueA(block, "\\", (void**)&fixed, &length))
+    if (!verQueryValue(block, "\\", (void**)&fixed, &length))
         return kHostVersionError;
     // Read now: the line's cut writes into the block, and with an empty query
     // path the "SpecialBuild text" may be these very bytes.
@@ -37,9 +47,43 @@ const char* LineFromVersionBlock(const char* hostPath, DWORD handle, DWORD size,
                                HIWORD(fixed->dwFileVersionLS), LOWORD(fixed->dwFileVersionLS)};
 
     char* specialBuild = NULL;
-    if (!VerQueryValueA(block, BuildSpecialBuildQueryPath(block), (void**)&specialBuild, &length))
+    if (!verQueryValue(block, BuildSpecialBuildQueryPath(block, verQueryValue),
+                       (void**)&specialBuild, &length))
         return kHostVersionError;
     return FormatHostVersionLine(version, specialBuild, buffer, capacity);
+}
+
+// Steps that need version.dll's functions; the caller loads and frees it.
+const char* LineFromVersionDll(const char* hostPath, HMODULE versionDll, char* buffer,
+                               unsigned int capacity)
+{
+    GetFileVersionInfoSizeFunction getSize = (GetFileVersionInfoSizeFunction)(void (*)())
+        GetProcAddress(versionDll, "GetFileVersionInfoSizeA");
+    GetFileVersionInfoFunction getInfo =
+        (GetFileVersionInfoFunction)(void (*)())GetProcAddress(versionDll, "GetFileVersionInfoA");
+    VerQueryValueFunction verQueryValue =
+        (VerQueryValueFunction)(void (*)())GetProcAddress(versionDll, "VerQueryValueA");
+    if (!getSize || !getInfo || !verQueryValue)
+        return kHostVersionError;
+
+    DWORD handle = 0;
+    DWORD size = getSize(hostPath, &handle);
+    if (size == 0)
+        return kHostVersionError;
+
+    HLOCAL memory = LocalAlloc(LMEM_ZEROINIT, size);
+    if (!memory)
+        return kHostVersionError;
+    void* block = LocalLock(memory);
+    if (!block) {
+        LocalFree(memory);
+        return kHostVersionError;
+    }
+
+    const char* line = LineFromVersionBlock(hostPath, handle, size, block, getInfo,
+                                            verQueryValue, buffer, capacity);
+    ReleaseVersionBlock(block);
+    return line;
 }
 
 } // namespace
@@ -53,31 +97,24 @@ const char* SpecialBuildQueryPathFor(const WORD* translation, UINT length)
     return gSpecialBuildQueryPath;
 }
 
-const char* BuildSpecialBuildQueryPath(const void* block)
+const char* BuildSpecialBuildQueryPath(const void* block, VerQueryValueFunction verQueryValue)
 {
     WORD* translation = NULL;
     UINT length = 0;
-    VerQueryValueA(block, "\\VarFileInfo\\Translation", (void**)&translation, &length);
+    verQueryValue(block, "\\VarFileInfo\\Translation", (void**)&translation, &length);
     return SpecialBuildQueryPathFor(translation, length);
 }
 
 const char* BuildHostVersionLine(const char* hostPath, char* buffer, unsigned int capacity)
 {
-    DWORD handle = 0;
-    DWORD size = GetFileVersionInfoSizeA(hostPath, &handle);
-    if (size == 0)
+    UINT length = GetSystemDirectoryA(gVersionDllPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH ||
+        FormatBounded(gVersionDllPath + length, MAX_PATH - length, "\\version.dll") != S_OK)
         return kHostVersionError;
-
-    HLOCAL memory = LocalAlloc(LMEM_ZEROINIT, size);
-    if (!memory)
+    HMODULE versionDll = LoadLibraryA(gVersionDllPath);
+    if (!versionDll)
         return kHostVersionError;
-    void* block = LocalLock(memory);
-    if (!block) {
-        LocalFree(memory);
-        return kHostVersionError;
-    }
-
-    const char* line = LineFromVersionBlock(hostPath, handle, size, block, buffer, capacity);
-    ReleaseVersionBlock(block);
+    const char* line = LineFromVersionDll(hostPath, versionDll, buffer, capacity);
+    FreeLibrary(versionDll);
     return line;
 }

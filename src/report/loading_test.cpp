@@ -2,6 +2,7 @@
 // whether a module results is reported. The error mode is set for the load
 // alone, so that a missing drive or a dependency the system cannot find
 // brings up no box nobody is there to answer, and is put back afterwards.
+// It keeps Windows' error box off as well: the mode replaces the whole set.
 // The whole test, the module's detach included, is marked for the guard.
 #include <windows.h>
 
@@ -14,7 +15,7 @@ const char kLoadingTestFailedMark[] = "\tLoading test failed";
 void RunLoadingTest(const char* fullPath, const char* reportPath)
 {
     BeginPluginTest(kReportPluginList, kStageLoad, fullPath);
-    UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS);
+    UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     HMODULE module = LoadLibraryA(fullPath);
     if (!module) {
         WriteTextToFile(reportPath, kLoadingTestFailedMark, 0);

@@ -13,6 +13,7 @@
 // stamps may differ between the two.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ const BadPlugin kOverflows = {"plugin_overflows.dll", kFailsToLoad, kEndsTheWork
 const BadPlugin kThreadOutlives = {"plugin_thread_outlives.dll", kFailsToLoad, kEndsTheWorker};
 const BadPlugin kModuleCrashes = {"input_module_crashes.dll", kNoModule, kEndsTheWorker};
 const BadPlugin kModuleHangs = {"input_module_hangs.dll", kNoModule, kStallsATest};
+// Passes by every handler and filter: the worker ends with no crash noted.
+// Its stand-in hands out no module, which is what it does where the
+// platform lacks the fail-fast call.
+const BadPlugin kModuleFailsFast = {"input_module_fails_fast.dll", kNoModule, kEndsTheWorker};
 // It loads and its module is freed as far as the program can see; only the
 // worker's end stalls, and the finished reports stand: its stand-in loads.
 const BadPlugin kPinnedBlocks = {"plugin_pinned_blocks.dll", kLoads, kStallsTheExit};
@@ -131,6 +136,7 @@ const Case kCases[] = {
      {{kThreadOutlives, kInput, "g"}, {kThreadOutlives, kVisualisation, "g"},
       {kThreadOutlives, kRoot, "g"}}},
     {"module_crashes", true, {{kModuleCrashes, kInput, "g"}}},
+    {"module_fails_fast", true, {{kModuleFailsFast, kInput, "g"}, {kModuleCrashes, kInput, "t"}}},
     {"module_hangs", true, {{kModuleHangs, kInput, "g"}, {kExits3, kMediaLibrary, "g"}}},
     {"pinned_blocks", true, {{kPinnedBlocks, kInput, "g"}, {kPinnedBlocks, kRoot, "g"}}},
 };
@@ -288,6 +294,157 @@ TEST(MisbehavingPlugins, ReportsAsIfEachFailedToLoad)
         EXPECT_LE(bad.elapsedMs, clean.elapsedMs + AllowanceMs(c))
             << "the clean run took " << clean.elapsedMs << " ms";
     }
+}
+
+// Wine's just-in-time debugger command (AeDebug), swapped for one that
+// leaves a mark file, for as long as this lives: a crash that nothing
+// handles then shows, whatever it costs. Wine's own command comes back at
+// the end, even when the test fails.
+struct DebuggerMark {
+    std::string markPath;
+    std::string previous;
+    bool swapped = false;
+
+    explicit DebuggerMark(const std::string& path) : markPath(path)
+    {
+        HKEY key;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kAeDebugKey, 0, NULL, 0, KEY_READ | KEY_WRITE,
+                            NULL, &key, NULL) != ERROR_SUCCESS)
+            return;
+        char value[1024];
+        DWORD size = sizeof value;
+        if (RegQueryValueExA(key, "Debugger", NULL, NULL, (BYTE*)value, &size) == ERROR_SUCCESS)
+            previous.assign(value, size && value[size - 1] == '\0' ? size - 1 : size);
+        std::string command = "cmd.exe /c echo started %ld %ld > \"" + markPath + "\"";
+        swapped = RegSetValueExA(key, "Debugger", 0, REG_SZ, (const BYTE*)command.c_str(),
+                                 (DWORD)command.size() + 1) == ERROR_SUCCESS;
+        RegCloseKey(key);
+    }
+    ~DebuggerMark()
+    {
+        HKEY key;
+        if (!swapped || RegOpenKeyExA(HKEY_LOCAL_MACHINE, kAeDebugKey, 0, KEY_WRITE, &key) !=
+                            ERROR_SUCCESS)
+            return;
+        RegSetValueExA(key, "Debugger", 0, REG_SZ, (const BYTE*)previous.c_str(),
+                       (DWORD)previous.size() + 1);
+        RegCloseKey(key);
+    }
+    bool Started() const { return GetFileAttributesA(markPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+    static constexpr const char* kAeDebugKey =
+        "Software\\Microsoft\\Windows NT\\CurrentVersion\\AeDebug";
+};
+
+// The fail-fast case of the table shows a fail-fast end only where the
+// platform has the call (Windows 7 on, and Wine 8, where it ends the process
+// at once, past every vectored handler and filter, as measured); elsewhere
+// its plug-in hands out no module like its stand-in.
+TEST(MisbehavingPlugins, FailFastCaseFailsFastHere)
+{
+    if (!GetProcAddress(GetModuleHandleA("kernel32.dll"), "RaiseFailFastException"))
+        GTEST_SKIP() << "no RaiseFailFastException here: the module_fails_fast case shows nothing";
+}
+
+// A plug-in that turns every error box back on (SetErrorMode(0)) and puts
+// in its own unhandled-exception filter, then stays loaded, followed by one
+// whose winampGetInModule2 crashes: the worker has set its own filter and
+// mode back after the first one's test, so the crash ends the worker as any
+// other does. Left in place, a filter that passes the crash on would start
+// Wine's debugger (which ignores the error mode) and cost its start; on
+// Windows the error mode and WER's UI decide whether a box shows, which no
+// run here can see. The reports are those of the same install with the
+// crashing plug-in replaced by one that hands out no module; no debugger
+// starts, and the run takes no longer than one with the crash alone.
+TEST(MisbehavingPlugins, OwnFilterAndErrorModeBringNoDebuggerForALaterCrash)
+{
+    // The same cost as any crash, however the other run's process starts
+    // went: well under what a debugger start costs (1 to 2 s).
+    const DWORD kSlackMs = 700;
+    const BadPlugin kContinues = {"plugin_filter_continues.dll", "plugin_filter_continues.dll",
+                                  kEndsTheWorker};
+    const BadPlugin kHandles = {"plugin_filter_handles.dll", "plugin_filter_handles.dll",
+                                kEndsTheWorker};
+    const BadPlugin kHarmless = {kLoads, kLoads, kEndsTheWorker};
+    for (const BadPlugin& filter : {kContinues, kHandles}) {
+        SCOPED_TRACE(filter.fixture);
+        const Case both = {"own_filter", true,
+                           {{filter, kInput, "g"}, {kModuleCrashes, kInput, "t"}}};
+        const Case crashAlone = {"own_filter", true,
+                                 {{kHarmless, kInput, "g"}, {kModuleCrashes, kInput, "t"}}};
+        std::string install = MakeInstall("misbehaving_own_filter");
+        DebuggerMark debugger(install + "\\debugger_started.txt");
+        ASSERT_TRUE(debugger.swapped) << "the debugger command could not be set";
+        RunOptions options;
+        options.timeLimitMs = kTimeLimitMs;
+        options.finishGraceMs = kFinishGraceMs;
+
+        LayOut(install, both, false);
+        // The filter's plug-in must be met first in both reports.
+        std::vector<std::string> order = SearchOrder(install, kInput);
+        ASSERT_LT(std::find(order.begin(), order.end(), "in_g.dll"),
+                  std::find(order.begin(), order.end(), "in_t.dll"));
+        RunResult bad = RunKelvane(install, options);
+        EXPECT_FALSE(debugger.Started()) << "the crash reached the plug-in's filter";
+        LayOut(install, crashAlone, false);
+        RunResult alone = RunKelvane(install, options);
+        LayOut(install, both, true);
+        RunResult clean = RunKelvane(install, options);
+
+        EXPECT_EQ(bad.exitCode, 0u);
+        EXPECT_EQ(alone.exitCode, 0u);
+        EXPECT_EQ(clean.exitCode, 0u);
+        ASSERT_TRUE(clean.reportExists && clean.compatExists);
+        EXPECT_EQ(WithoutStamps(bad.report), WithoutStamps(clean.report));
+        EXPECT_EQ(WithoutStamps(bad.compat), WithoutStamps(clean.compat));
+        EXPECT_EQ(WithoutStamps(alone.report), WithoutStamps(clean.report));
+        EXPECT_LE(bad.elapsedMs, alone.elapsedMs + kSlackMs)
+            << "the run with the crash alone took " << alone.elapsedMs << " ms";
+    }
+}
+
+// A version.dll in the install folder (proxy DLLs of that name are common)
+// whose start-up ends the process: the program takes version.dll from the
+// system folder, so the host version line and the run are unaffected, and
+// the file runs only in its own load test, in the root folder's row, which
+// reads as for a same-size stand-in that does not load.
+TEST(MisbehavingPlugins, VersionDllInTheInstallFolder)
+{
+    const Case c = {"version_dll", true, {{kExits3, kRoot, "version"}}};
+    std::string install = MakeInstall("misbehaving_version_dll");
+    RunOptions options;
+    options.timeLimitMs = kTimeLimitMs;
+    options.finishGraceMs = kFinishGraceMs;
+    LayOut(install, c, false);
+    CopyFixture("hv_final.exe", install + "\\winamp.exe");
+    RunResult bad = RunKelvane(install, options);
+    LayOut(install, c, true);
+    CopyFixture("hv_final.exe", install + "\\winamp.exe");
+    RunResult clean = RunKelvane(install, options);
+
+    EXPECT_EQ(bad.exitCode, 0u);
+    EXPECT_EQ(clean.exitCode, 0u);
+    ASSERT_TRUE(bad.reportExists && bad.compatExists);
+    EXPECT_EQ(bad.report.substr(0, bad.report.find("\r\n")),
+              "Generating Winamp plugin file report for Winamp version: 5.57 Build 2707 [final]");
+    EXPECT_EQ(WithoutStamps(bad.report), WithoutStamps(clean.report));
+    EXPECT_EQ(WithoutStamps(bad.compat), WithoutStamps(clean.compat));
+
+    // Whether a DLL of that name runs its own code here at all: Wine takes
+    // its builtin version.dll for any file of that name, wherever it lies,
+    // so neither file's start-up runs and both rows read as loaded.
+    std::string probe = install + "\\probe";
+    MakeDir(probe);
+    CopyFixture(kLoads, probe + "\\version.dll");
+    SetEnvironmentVariableA("KELVANE_LOAD_ERROR_MODE", NULL);
+    HMODULE module = LoadLibraryA((probe + "\\version.dll").c_str());
+    bool ranItsOwnCode = GetEnvironmentVariableA("KELVANE_LOAD_ERROR_MODE", NULL, 0) > 0;
+    if (module)
+        FreeLibrary(module);
+    if (!ranItsOwnCode)
+        GTEST_SKIP() << "a version.dll in a folder is not loaded from there on this platform "
+                        "(Wine takes its builtin): the row's Loading test failed cannot be seen";
+    ExpectBadEntryLines(c, bad.report);
 }
 
 // The shipped exe waits 30 s for a plug-in test, gives a finished worker

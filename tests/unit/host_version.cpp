@@ -107,11 +107,13 @@ std::vector<char> VersionBlock(const std::string& fixture)
 
 TEST(HostVersion, QueryPathFromRealBlocks)
 {
-    EXPECT_STREQ(BuildSpecialBuildQueryPath(VersionBlock("hv_final.exe").data()),
+    EXPECT_STREQ(BuildSpecialBuildQueryPath(VersionBlock("hv_final.exe").data(), VerQueryValueA),
                  "\\StringFileInfo\\040904b0\\SpecialBuild");
-    EXPECT_STREQ(BuildSpecialBuildQueryPath(VersionBlock("hv_one_oh.exe").data()),
+    EXPECT_STREQ(BuildSpecialBuildQueryPath(VersionBlock("hv_one_oh.exe").data(), VerQueryValueA),
                  "\\StringFileInfo\\040704e4\\SpecialBuild");
-    EXPECT_STREQ(BuildSpecialBuildQueryPath(VersionBlock("hv_two_translations.exe").data()), "");
+    EXPECT_STREQ(
+        BuildSpecialBuildQueryPath(VersionBlock("hv_two_translations.exe").data(), VerQueryValueA),
+        "");
 }
 
 TEST(HostVersion, BuiltLineLandsInTheCallersBuffer)

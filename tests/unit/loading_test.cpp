@@ -50,16 +50,23 @@ TEST(LoadingTest, MarksOnlyFailedLoadsAndRestoresTheErrorMode)
     SetErrorMode(callerMode);
 }
 
-TEST(LoadingTest, ModuleLoadsUnderCriticalErrorBoxesOffAlone)
+// Critical-error boxes off and Windows' error box off, nothing else: the
+// mode replaces the caller's, whose other flags do not leak in and whose
+// missing error-box flag is not missed (a plug-in may have cleared it).
+TEST(LoadingTest, ModuleLoadsUnderCriticalAndFaultBoxesOff)
 {
     std::string folder = e2e::MakeInstall("loading_mode");
     std::string report = folder + "\\report.txt";
-    UINT callerMode = SetErrorMode(SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    SetEnvironmentVariableA("KELVANE_LOAD_ERROR_MODE", NULL);
-    RunLoadingTest(e2e::FixturePath("plugin_ok.dll").c_str(), report.c_str());
-    char seen[16] = "";
-    GetEnvironmentVariableA("KELVANE_LOAD_ERROR_MODE", seen, sizeof seen);
-    EXPECT_STREQ(seen, "00000001");
+    UINT callerMode = ReadErrorMode();
+    for (UINT mode : {0u, (UINT)(SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX)}) {
+        SCOPED_TRACE(mode);
+        SetErrorMode(mode);
+        SetEnvironmentVariableA("KELVANE_LOAD_ERROR_MODE", NULL);
+        RunLoadingTest(e2e::FixturePath("plugin_ok.dll").c_str(), report.c_str());
+        char seen[16] = "";
+        GetEnvironmentVariableA("KELVANE_LOAD_ERROR_MODE", seen, sizeof seen);
+        EXPECT_STREQ(seen, "00000003");  // SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX
+    }
     SetErrorMode(callerMode);
 }
 

@@ -1,0 +1,61 @@
+// The worker's error mode and crash filter: set once, with Windows' error
+// box off whatever mode the worker was started with, and put back after
+// every test, whatever a plug-in set meanwhile. Under Wine neither the mode
+// nor a box shows in a run (Wine starts its debugger whatever the mode), so
+// this is where a mode left as a plug-in set it is seen.
+#include <gtest/gtest.h>
+
+#include "guard/crash_recorder.h"
+#include "guard/plugin_guard.h"
+#include "report/plugin_listing.h"
+#include "support/e2e.h"
+
+namespace {
+
+GuardBlock gBlock;
+
+UINT ReadErrorMode()
+{
+    UINT mode = SetErrorMode(0);
+    SetErrorMode(mode);
+    return mode;
+}
+
+LONG WINAPI PluginFilter(EXCEPTION_POINTERS*)
+{
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+TEST(CrashRecorder, PutsItsModeAndFilterBackAfterEveryTest)
+{
+    UINT callerMode = ReadErrorMode();
+    LPTOP_LEVEL_EXCEPTION_FILTER callerFilter = SetUnhandledExceptionFilter(NULL);
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);  // as inherited
+    InstallCrashRecorder(&gBlock);
+    AttachGuardBlock(&gBlock);
+    const UINT workerMode = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX;
+    EXPECT_EQ(ReadErrorMode(), workerMode);
+    LPTOP_LEVEL_EXCEPTION_FILTER recorder = SetUnhandledExceptionFilter(NULL);
+    ASSERT_NE(recorder, (LPTOP_LEVEL_EXCEPTION_FILTER)NULL);
+
+    // A plug-in turns every box back on and puts in its own filter.
+    BeginPluginTest(kReportCompatList, kStageCall, "C:\\P\\Plugins\\in_own.dll");
+    SetErrorMode(0);
+    SetUnhandledExceptionFilter(PluginFilter);
+    EndPluginTest();
+    EXPECT_EQ(ReadErrorMode(), workerMode);
+    EXPECT_EQ(SetUnhandledExceptionFilter(recorder), recorder);
+
+    // The listing's load test sets its own mode for the load and ends with
+    // the worker's, even when the mode before it was a plug-in's.
+    SetErrorMode(0);
+    std::string folder = e2e::MakeInstall("crash_recorder");
+    RunLoadingTest(e2e::FixturePath("plugin_ok.dll").c_str(), (folder + "\\report.txt").c_str());
+    EXPECT_EQ(ReadErrorMode(), workerMode);
+
+    AttachGuardBlock(NULL);
+    SetUnhandledExceptionFilter(callerFilter);
+    SetErrorMode(callerMode);
+}
+
+}  // namespace

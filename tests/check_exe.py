@@ -33,10 +33,13 @@ XP_FUNCTIONS = {
         # version.dll by its full path; the player's exe headers.
         "GetSystemDirectoryA", "ReadFile",
         # The supervisor and its worker.
-        "AddVectoredExceptionHandler", "CreateFileMappingA", "CreateProcessA",
-        "GetCommandLineA", "GetCurrentProcess", "GetTickCount", "MapViewOfFile",
+        "AddVectoredExceptionHandler", "AssignProcessToJobObject", "CreateFileMappingA",
+        "CreateJobObjectA", "CreateProcessA", "CreateThread", "DuplicateHandle",
+        "GetHandleInformation", "GetModuleHandleA", "IsDBCSLeadByte", "ResumeThread", "SetHandleInformation",
+        "SetInformationJobObject",
+        "GetCommandLineA", "GetCurrentProcess", "GetExitCodeProcess", "GetTickCount", "MapViewOfFile",
         "SetUnhandledExceptionFilter", "TerminateProcess", "UnmapViewOfFile",
-        "WaitForSingleObject", "lstrcmpiA",
+        "WaitForSingleObject",
         # Memory moves and fills without a C runtime; errors.
         "RtlFillMemory", "RtlMoveMemory", "RtlZeroMemory", "GetLastError", "SetLastError",
     },

@@ -9,11 +9,7 @@ LONG gKnownCount;
 
 void CopyCheckpoint(const RunCheckpoint* from, RunCheckpoint* to)
 {
-    // As DWORDs: a struct copy of this size would be a call of memcpy.
-    const volatile DWORD* source = (const volatile DWORD*)from;
-    DWORD* target = (DWORD*)to;
-    for (unsigned i = 0; i < sizeof *to / sizeof(DWORD); ++i)
-        target[i] = source[i];
+    CopyGuardBytes(to, from, sizeof *to);
 }
 
 } // namespace

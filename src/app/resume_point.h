@@ -9,7 +9,8 @@
 #include "guard/guard_block.h"
 
 // Takes the checkpoints of the tests an ended worker ran, from its resume
-// point up to the last test it began, into the supervisor's own log. A
+// point up to the last test it began, out of the private copy of its block
+// into the supervisor's own log. A
 // checkpoint that does not fit its place (its number, phase, row or counts)
 // ends the copy there: the tests behind it are then unknown.
 void KeepWorkerCheckpoints(const GuardBlock* block, LONG from);

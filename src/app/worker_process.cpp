@@ -1,7 +1,10 @@
 // The worker is this very exe, started with the same rights (an elevated
 // supervisor starts an elevated worker), the same current directory and
-// environment, and with handle inheritance on for the one inheritable
-// handle the supervisor holds: the mapping.
+// environment, and with handle inheritance on for the two inheritable
+// handles the supervisor holds: the mapping and its own process handle.
+// Its standard handles are null, so that nothing a plug-in starts gets a
+// pipe that whoever started the run reads to its end. It starts suspended
+// and runs once it is in the job, so that no code of it runs outside.
 #include "app/worker_process.h"
 
 namespace {
@@ -44,7 +47,7 @@ bool ParseWorkerSwitch(const char* commandLine, DWORD* handle)
     return ReadHex(at + sizeof kWorkerSwitch - 1, handle);
 }
 
-HANDLE StartWorker(HANDLE mapping)
+HANDLE StartWorker(HANDLE mapping, HANDLE job, GuardBlock* block, HANDLE watcher)
 {
     char exe[MAX_PATH];
     DWORD length = GetModuleFileNameA(NULL, exe, MAX_PATH);
@@ -59,25 +62,36 @@ HANDLE StartWorker(HANDLE mapping)
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
     // No busy cursor for a process that never shows a window.
-    startup.dwFlags = STARTF_FORCEOFFFEEDBACK;
+    startup.dwFlags = STARTF_FORCEOFFFEEDBACK | STARTF_USESTDHANDLES;
     PROCESS_INFORMATION process;
-    if (!CreateProcessA(exe, commandLine, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process))
+    if (!CreateProcessA(exe, commandLine, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL,
+                        &startup, &process))
         return NULL;
+    // Outside the job (the supervisor's own job may refuse it) the worker's
+    // watchdog ends it with the supervisor.
+    block->watcher = (DWORD)(UINT_PTR)watcher;
+    block->watchdog = !job || !AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
     CloseHandle(process.hThread);
     return process.hProcess;
 }
 
-GuardBlock* OpenWorkerBlock()
+GuardBlock* OpenWorkerBlock(DWORD handle)
 {
-    DWORD handle = 0;
-    if (!ParseWorkerSwitch(GetCommandLineA(), &handle))
+    HANDLE mapping = (HANDLE)(UINT_PTR)handle;
+    GuardBlock* block = (GuardBlock*)MapViewOfFile(mapping, FILE_MAP_READ | FILE_MAP_WRITE, 0,
+                                                   0, sizeof(GuardBlock));
+    if (!block)
         return NULL;
-    GuardBlock* block = (GuardBlock*)MapViewOfFile((HANDLE)(UINT_PTR)handle,
-                                                   FILE_MAP_READ | FILE_MAP_WRITE, 0, 0,
-                                                   sizeof(GuardBlock));
-    if (block && block->magic != kGuardMagic) {
+    // The view keeps the mapping; the handle would only reach whatever a
+    // plug-in starts.
+    CloseHandle(mapping);
+    if (block->magic != kGuardMagic) {
         UnmapViewOfFile(block);
-        block = NULL;
+        return NULL;
     }
+    HANDLE watcher = (HANDLE)(UINT_PTR)block->watcher;
+    if (watcher)
+        SetHandleInformation(watcher, HANDLE_FLAG_INHERIT, 0);
     return block;
 }

@@ -8,13 +8,17 @@
 
 #include "guard/guard_block.h"
 
-// Starts this exe again as the worker of the block that mapping holds; the
-// handle must be inheritable. Returns the worker's process handle, or NULL
-// when it cannot be started.
-HANDLE StartWorker(HANDLE mapping);
+// Starts this exe again as the worker of the block that mapping holds, in
+// job when that is not NULL and the system lets it, and otherwise tells it
+// in the block to wait on watcher (the supervisor's own process) itself;
+// both handles must be inheritable. Returns the worker's process handle, or
+// NULL when it cannot be started.
+HANDLE StartWorker(HANDLE mapping, HANDLE job, GuardBlock* block, HANDLE watcher);
 
-// The shared block when this process was started as a worker, else NULL.
-GuardBlock* OpenWorkerBlock();
+// The shared block that the switch's handle maps, when it is one this
+// program laid out, else NULL. The mapping's handle is closed once its view
+// is mapped, and the supervisor's handle in the block made non-inheritable.
+GuardBlock* OpenWorkerBlock(DWORD handle);
 
 // The handle the switch at the end of commandLine names. Pure, so that
 // every malformed command line can be tried.

@@ -1,17 +1,19 @@
-// The memory a supervisor and its worker share. The worker runs the reports
-// and marks here, before each plug-in call it makes, which file of which
-// report is under test; the supervisor reads the marks when the worker dies
-// or stalls, and hands the next worker the files it must not touch again.
-// Both sides are the same exe, so one layout serves both; the block lives in
-// a paging-file mapping whose handle the worker inherits.
+// The memory a supervisor and its worker share. The supervisor writes the
+// mark, its own process handle and the skip list before each worker; the
+// worker runs the reports and marks here, before each plug-in call it
+// makes, which file of which report is under test. Everything from the
+// heartbeat on is the worker's, so to the supervisor it is what a plug-in
+// may have written: it reads it once, after the worker has ended, into a
+// copy it checks (guard/skip_list.h). Both sides are the same exe, so one
+// layout serves both; the block lives in a paging-file mapping whose
+// handle the worker inherits.
 #pragma once
 #include <windows.h>
 
 #include "guard/run_checkpoint.h"
+#include "guard/skip_list.h"
 
-const DWORD kGuardMagic = 0x3147564Bu; // "KVG1"
-const int kGuardPathCapacity = 520;   // the longest load path a report forms
-const int kMaxGuardSkips = 256;
+const DWORD kGuardMagic = 0x3247564Bu; // "KVG2"
 const int kMaxGuardModules = 4096;
 // Two tests per input plug-in and one per other file: room for installs of
 // several thousand plug-ins; past it a fault restarts the run from the start.
@@ -26,14 +28,6 @@ const LONG kStageCall = 2; // winampGetInModule2
 const LONG kReportPluginList = 1;
 const LONG kReportCompatList = 2;
 
-// A file the worker must not load (kStageLoad) or whose winampGetInModule2
-// it must not call (kStageCall). Paths compare without regard to case: the
-// two reports spell the plug-in folder differently.
-struct GuardSkip {
-    LONG stage;
-    char path[kGuardPathCapacity];
-};
-
 // Where a loaded module lay, kept after it is freed: a thread it left
 // running faults inside this range.
 struct GuardModule {
@@ -43,15 +37,15 @@ struct GuardModule {
 };
 
 struct GuardBlock {
-    DWORD magic;
-
     // Written by the supervisor before a worker starts.
-    LONG skipCount;
-    GuardSkip skips[kMaxGuardSkips];
+    DWORD magic;
+    DWORD watcher;  // an inheritable handle of the supervisor's process, or 0
+    DWORD watchdog; // nonzero: the worker is in no job, and waits on watcher itself
+    GuardSkipList skipList;
 
-    // Written by the worker, from the heartbeat to the module log; the
-    // supervisor clears them as one before each worker.
-    volatile LONG heartbeat; // changes with every mark
+    // Written by the worker, from the heartbeat to the end; the supervisor
+    // clears them as one before each worker.
+    volatile LONG heartbeat; // changes with every mark, the first at the worker's start
     volatile LONG stage;
     volatile LONG report;
     char path[kGuardPathCapacity];

@@ -1,6 +1,8 @@
 // Every mark is a few stores into the shared block and one interlocked
 // increment that publishes them, so a clean run pays next to nothing for
-// being watched. The path goes down before the stage that names it.
+// being watched. The path goes down before the stage that names it, in the
+// skip list's spelling, so that the supervisor compares what it is handed
+// byte for byte.
 #include "guard/plugin_guard.h"
 
 #include "guard/crash_recorder.h"
@@ -8,33 +10,42 @@
 
 namespace {
 GuardBlock* gGuardBlock;
+// The skip list as the block held it at the start, before any plug-in ran.
+GuardSkipList gGuardSkips;
 }
 
 void AttachGuardBlock(GuardBlock* block)
 {
     gGuardBlock = block;
+    if (block)
+        CopyGuardSkips(&gGuardSkips, &block->skipList);
 }
 
-bool HasGuardSkip(const GuardBlock* block, LONG stage, const char* path)
+const GuardFault* FindPluginSkipFault(LONG stage, const char* path)
 {
-    for (LONG i = 0; i < block->skipCount; ++i) {
-        const GuardSkip& skip = block->skips[i];
-        if (skip.stage == stage && lstrcmpiA(skip.path, path) == 0)
-            return true;
-    }
-    return false;
+    if (!gGuardBlock)
+        return NULL;
+    char spelled[kGuardPathCapacity];
+    SpellGuardPath(spelled, path);
+    const GuardSkip* skip = FindGuardSkip(&gGuardSkips, stage, spelled);
+    return skip ? &skip->fault : NULL;
 }
 
 bool IsPluginSkipped(LONG stage, const char* path)
 {
-    return gGuardBlock && HasGuardSkip(gGuardBlock, stage, path);
+    return FindPluginSkipFault(stage, path) != NULL;
+}
+
+void MarkWorkerStarted()
+{
+    InterlockedIncrement(&gGuardBlock->heartbeat);
 }
 
 void BeginPluginTest(LONG report, LONG stage, const char* path)
 {
     if (!gGuardBlock)
         return;
-    lstrcpynA(gGuardBlock->path, path, kGuardPathCapacity);
+    SpellGuardPath(gGuardBlock->path, path);
     gGuardBlock->report = report;
     gGuardBlock->faultSeen = 0;
     InterlockedExchange(&gGuardBlock->stage, stage);
@@ -55,7 +66,8 @@ void EndPluginTest()
 
 void NoteLoadedModule(HMODULE module, const char* path)
 {
-    if (!gGuardBlock || gGuardBlock->moduleCount >= kMaxGuardModules)
+    // The count is in memory any plug-in can write.
+    if (!gGuardBlock || (DWORD)gGuardBlock->moduleCount >= (DWORD)kMaxGuardModules)
         return;
     const BYTE* image = (const BYTE*)module;
     const IMAGE_DOS_HEADER* dos = (const IMAGE_DOS_HEADER*)image;
@@ -63,7 +75,7 @@ void NoteLoadedModule(HMODULE module, const char* path)
     GuardModule& entry = gGuardBlock->modules[gGuardBlock->moduleCount];
     entry.base = (DWORD)(UINT_PTR)image;
     entry.end = entry.base + nt->OptionalHeader.SizeOfImage;
-    lstrcpynA(entry.path, path, kGuardPathCapacity);
+    SpellGuardPath(entry.path, path);
     InterlockedIncrement(&gGuardBlock->moduleCount);
 }
 
@@ -98,27 +110,20 @@ void RecordCheckpoint(RunCheckpoint* point)
         point->lengths[i] = gCheckpointLengths[i];
     if (!gGuardBlock)
         return;
-    if (number < kMaxCheckpoints) {
-        // Field by field as DWORDs: a struct copy of this size would be a
-        // call of memcpy, which the exe has no runtime to take from.
-        const DWORD* from = (const DWORD*)point;
-        volatile DWORD* to = (volatile DWORD*)&gGuardBlock->checkpoints[number];
-        for (unsigned i = 0; i < sizeof *point / sizeof(DWORD); ++i)
-            to[i] = from[i];
-    }
+    if (number < kMaxCheckpoints)
+        CopyGuardBytes(&gGuardBlock->checkpoints[number], point, sizeof *point);
     InterlockedExchange(&gGuardBlock->testNumber, number);
 }
 
 DWORD HashPathKey(const char* path)
 {
-    // FNV-1a over the bytes, ASCII letters folded: the two reports spell
-    // the plug-in folder differently, and a file must match its every test.
+    // FNV-1a over the path in the skip list's spelling: the two reports
+    // spell the plug-in folder differently, and a file must match its every
+    // test.
+    char spelled[kGuardPathCapacity];
+    SpellGuardPath(spelled, path);
     DWORD hash = 2166136261u;
-    for (; *path; ++path) {
-        BYTE c = (BYTE)*path;
-        if (c >= 'A' && c <= 'Z')
-            c = (BYTE)(c + ('a' - 'A'));
-        hash = (hash ^ c) * 16777619u;
-    }
+    for (const char* c = spelled; *c; ++c)
+        hash = (hash ^ (BYTE)*c) * 16777619u;
     return hash;
 }

@@ -8,12 +8,17 @@
 
 #include "guard/guard_block.h"
 
+// Marks go into block from now on; its skip list is copied at once, so the
+// block's must be complete by then.
 void AttachGuardBlock(GuardBlock* block);
 
-// True when an earlier worker died or stalled in this stage of this file.
+// True when an earlier worker died or stalled in this stage of this file;
+// path in either report's spelling (FindPluginSkipFault gives the fault).
 bool IsPluginSkipped(LONG stage, const char* path);
-// The same question of any block's skip list.
-bool HasGuardSkip(const GuardBlock* block, LONG stage, const char* path);
+
+// The worker's first mark, as soon as it holds its block: a worker that
+// ends before it never ran a test.
+void MarkWorkerStarted();
 
 // Marks the start of a test, or a change of stage within one; EndPluginTest
 // marks that it returned. Each mark also forgets an exception seen before

@@ -134,7 +134,7 @@ size_t FindSettingsBlock(const std::string& image)
     const std::string tag = "kelvane.settings";
     size_t at = image.find(tag);
     if (at == std::string::npos || image.find(tag, at + 1) != std::string::npos ||
-        image.size() - at < tag.size() + 12)
+        image.size() - at < tag.size() + 20)
         return std::string::npos;
     return at + tag.size();
 }
@@ -159,7 +159,8 @@ void WriteSetting(std::string* image, size_t offset, int settingIndex, DWORD val
 // test failure) when there are some and the block is not there.
 bool PatchSettings(std::string* image, const RunOptions& options)
 {
-    if (!options.timeLimitMs && !options.finishGraceMs && !options.inProcess)
+    if (!options.timeLimitMs && !options.finishGraceMs && !options.inProcess &&
+        !options.workerDiesEarlyFrom && !options.noJob)
         return true;
     size_t offset = FindSettingsBlock(*image);
     if (offset == std::string::npos) {
@@ -172,6 +173,10 @@ bool PatchSettings(std::string* image, const RunOptions& options)
         WriteSetting(image, offset, 1, options.finishGraceMs);
     if (options.inProcess)
         WriteSetting(image, offset, 2, 1);
+    if (options.workerDiesEarlyFrom)
+        WriteSetting(image, offset, 3, options.workerDiesEarlyFrom);
+    if (options.noJob)
+        WriteSetting(image, offset, 4, 1);
     return true;
 }
 
@@ -235,34 +240,47 @@ void SetWineVersion(const std::string& exeName, const std::string& version)
 
 }  // namespace
 
-RunResult RunKelvane(const std::string& install, const RunOptions& options)
+bool StartKelvane(const std::string& install, const RunOptions& options,
+                  PROCESS_INFORMATION* process)
 {
-    RunResult result;
     std::string exe = install + "\\" + options.exeName;
     if (options.copyExe) {
         bool exists = false;
         std::string image = ReadBytes(BinDir() + "\\kelvane.exe", &exists);
         EXPECT_TRUE(exists) << "kelvane.exe not built";
         if (!PatchSettings(&image, options))
-            return result;
+            return false;
         WriteBytes(exe, image);
     }
     SetWineVersion(options.exeName, options.windowsVersion);
 
     std::string cwd = options.currentDirectory.empty() ? BinDir() : options.currentDirectory;
-    std::vector<char> commandLine(exe.begin(), exe.end());
-    commandLine.insert(commandLine.begin(), '"');
-    commandLine.push_back('"');
+    std::string line = "\"" + exe + "\"" + options.arguments;
+    std::vector<char> commandLine(line.begin(), line.end());
     commandLine.push_back('\0');
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    if (options.standardHandle) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = startup.hStdOutput = startup.hStdError = options.standardHandle;
+    }
+    BOOL inherit = options.inheritHandles || options.standardHandle;
+    if (!CreateProcessA(exe.c_str(), commandLine.data(), NULL, NULL, inherit, 0, NULL,
+                        cwd.c_str(), &startup, process)) {
+        ADD_FAILURE() << "cannot start " << exe << " (error " << GetLastError() << ")";
+        return false;
+    }
+    return true;
+}
+
+RunResult RunKelvane(const std::string& install, const RunOptions& options)
+{
+    RunResult result;
+    std::string exe = install + "\\" + options.exeName;
     PROCESS_INFORMATION process = {};
     DWORD started = GetTickCount();
-    if (!CreateProcessA(exe.c_str(), commandLine.data(), NULL, NULL, FALSE, 0, NULL,
-                        cwd.c_str(), &startup, &process)) {
-        ADD_FAILURE() << "cannot start " << exe << " (error " << GetLastError() << ")";
+    if (!StartKelvane(install, options, &process))
         return result;
-    }
     if (WaitForSingleObject(process.hProcess, options.waitMs) != WAIT_OBJECT_0) {
         EndRun(process.hProcess, process.dwProcessId);
         WaitForSingleObject(process.hProcess, 10000);
@@ -276,6 +294,38 @@ RunResult RunKelvane(const std::string& install, const RunOptions& options)
     result.report = ReadBytes(install + "\\my_plugin_list_ext.txt", &result.reportExists);
     result.compat = ReadBytes(install + "\\my_plugin_compat_list.txt", &result.compatExists);
     return result;
+}
+
+std::vector<DWORD> ProcessesNamed(const std::string& exeName)
+{
+    std::vector<DWORD> found;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return found;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (lstrcmpiA(entry.szExeFile, exeName.c_str()) == 0)
+            found.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return found;
+}
+
+std::vector<DWORD> ChildrenOf(DWORD processId)
+{
+    return Descendants(processId);
+}
+
+void EndProcesses(const std::vector<DWORD>& processIds)
+{
+    for (DWORD id : processIds) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+        if (!process)
+            continue;
+        TerminateProcess(process, 0xDEAD);
+        WaitForSingleObject(process, 10000);
+        CloseHandle(process);
+    }
 }
 
 bool MatchesForm(const std::string& text, const std::string& form)

@@ -66,23 +66,47 @@ struct RunOptions {
     DWORD timeLimitMs = 0;    // how long one plug-in test may take
     DWORD finishGraceMs = 0;  // how long a finished worker gets to end
     bool inProcess = false;   // run the reports in the exe's own process
+    // n > 0: a worker handed n - 1 skips or more ends at its start, before
+    // its first mark (1: every worker).
+    DWORD workerDiesEarlyFrom = 0;
+    bool noJob = false;       // the worker is put in no job: only its watchdog ends it
     // How long the run may take before the harness ends it, with every
     // process it started, and fails the test.
     DWORD waitMs = 120000;
+    // Appended to the command line as it is (a worker's switch, say), and
+    // whether the exe inherits the test's inheritable handles.
+    std::string arguments;
+    bool inheritHandles = false;
+    // When set, the exe's three standard handles (it is then started with
+    // handle inheritance).
+    HANDLE standardHandle = NULL;
 };
 
 // The exe's settings block: the 16 bytes "kelvane.settings" followed by
-// three little-endian 32-bit values, the time limit of a plug-in test in
+// five little-endian 32-bit values, the time limit of a plug-in test in
 // milliseconds, the grace a finished worker gets to end in milliseconds,
-// and the switch that runs the reports in-process (0 or 1). Returns the
+// the switch that runs the reports in-process (0 or 1), the skip count from
+// which a worker ends before its first mark (0: never; n: n - 1 skips), and
+// the switch that keeps the worker out of a job (0 or 1). Returns the
 // offset of the values, or std::string::npos unless the tag stands in the
 // image exactly once.
 size_t FindSettingsBlock(const std::string& image);
-// The settingIndex-th value (0 to 2) of the block at offset.
+// The settingIndex-th value (0 to 4) of the block at offset.
 DWORD ReadSetting(const std::string& image, size_t offset, int settingIndex);
 
 // Runs kelvane.exe in the install and reads both reports afterwards.
 RunResult RunKelvane(const std::string& install, const RunOptions& options = RunOptions());
+// Starts it as RunKelvane does and returns at once; false (and a test
+// failure) when it cannot be started. The caller closes both handles.
+bool StartKelvane(const std::string& install, const RunOptions& options,
+                  PROCESS_INFORMATION* process);
+
+// The ids of the running processes whose exe file is named exeName (case
+// as the system spells it), and of those the given process started.
+std::vector<DWORD> ProcessesNamed(const std::string& exeName);
+std::vector<DWORD> ChildrenOf(DWORD processId);
+// Ends each of them that is still there, and waits for it to be gone.
+void EndProcesses(const std::vector<DWORD>& processIds);
 
 // Checks a text against a simple form: '#' stands for one or more digits,
 // every other character for itself.

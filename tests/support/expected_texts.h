@@ -26,6 +26,9 @@ std::string ExpectedCompatSummary(const std::string& install, const std::string&
 std::string StampForm(bool pm = false);
 // True when stamp has the form of this locale's stamps.
 bool IsStamp(const std::string& stamp);
+// The text with every date-time stamp after the header's lead-in put as
+// "[stamp]"; a stamp not of the locale's form stays, so that it shows.
+std::string WithoutStamps(const std::string& text);
 
 // "Memory available: N.NN GB" for this machine, rounded half up from the
 // exact byte count.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/fault_blame.h"
+#include "guard/skip_list.h"
 
 namespace {
 
@@ -90,12 +91,57 @@ TEST(FaultBlame, EachKindOfFault)
         gBlock.crashed = c.crashAddress != 0;
         gBlock.crashAddress = c.crashAddress;
         GuardSkip blame = {};
-        bool blamed = BlameFault(&gBlock, c.stalled, &blame);
+        bool blamed = BlameFault(&gBlock, c.stalled, c.stalled ? 30000 : 0xC0000005, &blame);
         EXPECT_EQ(blamed, c.blamed) << c.name;
         if (blamed && c.blamed) {
             EXPECT_EQ(blame.stage, c.blamedStage) << c.name;
             EXPECT_STREQ(blame.path, c.blamedPath) << c.name;
         }
+    }
+}
+
+// What the skip entry keeps of the fault: the kind the watcher saw, its
+// code, and for a crash the module and offset it was at.
+struct FaultCase {
+    const char* name;
+    LONG stage;
+    bool stalled;
+    DWORD code;
+    DWORD crashAddress; // 0: no crash noted
+    LONG kind;
+    LONG byLeftThread;
+    DWORD offset;
+    const char* module;
+};
+
+const FaultCase kFaultCases[] = {
+    {"a stall keeps the time limit", kStageLoad, true, 30000, 0, kFaultHung, 0, 0, ""},
+    {"an ExitProcess keeps its exit code", kStageLoad, false, 3, 0, kFaultEndedProcess, 0, 0,
+     ""},
+    {"a crash in the module under test", kStageCall, false, 0xC0000005, 0x20001234,
+     kFaultCrashed, 0, 0x1234, "in_test.dll"},
+    {"a crash of a thread left behind", kStageLoad, false, 0xC0000005, 0x10006000,
+     kFaultCrashed, 1, 0x6000, "gen_freed.dll"},
+    {"a crash outside every module keeps the address", kStageCall, false, 0xC00000FD,
+     0x7C800000, kFaultCrashed, 0, 0x7C800000, ""},
+};
+
+TEST(FaultBlame, TheSkipEntryKeepsWhatTheWatcherSaw)
+{
+    SetUpModules();
+    for (const FaultCase& c : kFaultCases) {
+        gBlock.stage = c.stage;
+        lstrcpynA(gBlock.path, kUnderTest, kGuardPathCapacity);
+        gBlock.faultSeen = 0;
+        gBlock.crashed = c.crashAddress != 0;
+        gBlock.crashAddress = c.crashAddress;
+        GuardSkip blame = {};
+        ASSERT_TRUE(BlameFault(&gBlock, c.stalled, c.code, &blame)) << c.name;
+        EXPECT_EQ(blame.fault.kind, c.kind) << c.name;
+        EXPECT_EQ(blame.fault.code, c.code) << c.name;
+        EXPECT_EQ(blame.fault.byLeftThread, c.byLeftThread) << c.name;
+        EXPECT_EQ(blame.fault.offset, c.offset) << c.name;
+        EXPECT_STREQ(blame.fault.module, c.module) << c.name;
     }
 }
 
@@ -111,41 +157,44 @@ TEST(FaultBlame, ALogCountBeyondItsEntriesIsReadNoFurther)
     gBlock.faultSeen = 1;
     gBlock.faultAddress = 0x30000800;
     GuardSkip blame = {};
-    ASSERT_TRUE(BlameFault(&gBlock, false, &blame));
+    ASSERT_TRUE(BlameFault(&gBlock, false, 0xC0000005, &blame));
     EXPECT_STREQ(blame.path, kReused);
 }
 
+GuardSkipList gList;
+
+// A blame as the worker hands its path over, in the list's spelling.
 GuardSkip Skip(LONG stage, const char* path)
 {
     GuardSkip skip = {};
     skip.stage = stage;
-    lstrcpynA(skip.path, path, kGuardPathCapacity);
+    SpellGuardPath(skip.path, path);
     return skip;
 }
 
 TEST(FaultBlame, TheSkipListTakesEachFileAndStageOnce)
 {
-    gBlock.skipCount = 0;
-    EXPECT_TRUE(AddGuardSkip(&gBlock, Skip(kStageLoad, "C:\\P\\plugins\\in_a.dll")));
+    gList.count = 0;
+    EXPECT_TRUE(AddGuardSkip(&gList, Skip(kStageLoad, "C:\\P\\plugins\\in_a.dll")));
     // The same file in the other report's spelling: a second fault there
     // means the skip did not help.
-    EXPECT_FALSE(AddGuardSkip(&gBlock, Skip(kStageLoad, "C:\\P\\Plugins\\IN_A.DLL")));
-    EXPECT_TRUE(AddGuardSkip(&gBlock, Skip(kStageCall, "C:\\P\\Plugins\\in_a.dll")));
-    EXPECT_FALSE(AddGuardSkip(&gBlock, Skip(kStageCall, "C:\\P\\Plugins\\in_a.dll")));
-    ASSERT_EQ(gBlock.skipCount, 2);
-    EXPECT_STREQ(gBlock.skips[1].path, "C:\\P\\Plugins\\in_a.dll");
-    EXPECT_EQ(gBlock.skips[1].stage, kStageCall);
+    EXPECT_FALSE(AddGuardSkip(&gList, Skip(kStageLoad, "C:\\P\\Plugins\\IN_A.DLL")));
+    EXPECT_TRUE(AddGuardSkip(&gList, Skip(kStageCall, "C:\\P\\Plugins\\in_a.dll")));
+    EXPECT_FALSE(AddGuardSkip(&gList, Skip(kStageCall, "C:\\P\\Plugins\\in_a.dll")));
+    ASSERT_EQ(gList.count, 2);
+    EXPECT_STREQ(gList.skips[1].path, "c:\\p\\plugins\\in_a.dll");
+    EXPECT_EQ(gList.skips[1].stage, kStageCall);
 }
 
 TEST(FaultBlame, AFullSkipListEndsTheRun)
 {
-    gBlock.skipCount = 0;
+    gList.count = 0;
     for (int i = 0; i < kMaxGuardSkips; ++i) {
         std::string path = "C:\\P\\plugins\\in_" + std::to_string(i) + ".dll";
-        ASSERT_TRUE(AddGuardSkip(&gBlock, Skip(kStageLoad, path.c_str()))) << i;
+        ASSERT_TRUE(AddGuardSkip(&gList, Skip(kStageLoad, path.c_str()))) << i;
     }
-    EXPECT_FALSE(AddGuardSkip(&gBlock, Skip(kStageLoad, "C:\\P\\plugins\\in_last.dll")));
-    EXPECT_EQ(gBlock.skipCount, kMaxGuardSkips);
+    EXPECT_FALSE(AddGuardSkip(&gList, Skip(kStageLoad, "C:\\P\\plugins\\in_last.dll")));
+    EXPECT_EQ(gList.count, kMaxGuardSkips);
 }
 
 }  // namespace

@@ -20,11 +20,14 @@ struct Detached {
 TEST(PluginGuard, SkipsMatchTheirStageAndIgnoreCase)
 {
     Detached detach;
-    gBlock.skipCount = 2;
-    gBlock.skips[0].stage = kStageLoad;
-    lstrcpynA(gBlock.skips[0].path, "C:\\P\\plugins\\in_bad.dll", kGuardPathCapacity);
-    gBlock.skips[1].stage = kStageCall;
-    lstrcpynA(gBlock.skips[1].path, "C:\\P\\Plugins\\in_call.dll", kGuardPathCapacity);
+    // As the supervisor hands them over, in the list's spelling.
+    GuardSkipList& list = gBlock.skipList;
+    list.count = 2;
+    list.skips[0].stage = kStageLoad;
+    lstrcpynA(list.skips[0].path, "c:\\p\\plugins\\in_bad.dll", kGuardPathCapacity);
+    list.skips[1].stage = kStageCall;
+    list.skips[1].fault.kind = kFaultHung;
+    lstrcpynA(list.skips[1].path, "c:\\p\\plugins\\in_call.dll", kGuardPathCapacity);
     AttachGuardBlock(&gBlock);
 
     EXPECT_TRUE(IsPluginSkipped(kStageLoad, "C:\\P\\plugins\\in_bad.dll"));
@@ -33,6 +36,10 @@ TEST(PluginGuard, SkipsMatchTheirStageAndIgnoreCase)
     EXPECT_TRUE(IsPluginSkipped(kStageCall, "C:\\P\\Plugins\\in_call.dll"));
     EXPECT_FALSE(IsPluginSkipped(kStageLoad, "C:\\P\\Plugins\\in_call.dll"));
     EXPECT_FALSE(IsPluginSkipped(kStageLoad, "C:\\P\\plugins\\in_bad.dll.bak"));
+    const GuardFault* fault = FindPluginSkipFault(kStageCall, "C:\\P\\Plugins\\in_call.dll");
+    ASSERT_NE(fault, (const GuardFault*)NULL);
+    EXPECT_EQ(fault->kind, kFaultHung);
+    EXPECT_EQ(FindPluginSkipFault(kStageLoad, "C:\\P\\Plugins\\in_call.dll"), (const GuardFault*)NULL);
 
     AttachGuardBlock(NULL);
     EXPECT_FALSE(IsPluginSkipped(kStageLoad, "C:\\P\\plugins\\in_bad.dll"));
@@ -49,7 +56,7 @@ TEST(PluginGuard, MarksNameTheTestAndForgetEarlierExceptions)
     BeginPluginTest(kReportCompatList, kStageCall, "C:\\P\\Plugins\\in_x.dll");
     EXPECT_EQ(gBlock.stage, kStageCall);
     EXPECT_EQ(gBlock.report, kReportCompatList);
-    EXPECT_STREQ(gBlock.path, "C:\\P\\Plugins\\in_x.dll");
+    EXPECT_STREQ(gBlock.path, "c:\\p\\plugins\\in_x.dll");
     EXPECT_EQ(gBlock.faultSeen, 0);
     LONG afterBegin = gBlock.heartbeat;
     EXPECT_NE(afterBegin, 7);
@@ -88,7 +95,9 @@ TEST(PluginGuard, LoadedModuleRangeCoversItsImage)
     ASSERT_EQ(gBlock.moduleCount, 1);
     EXPECT_EQ(gBlock.modules[0].base, (DWORD)(UINT_PTR)module);
     EXPECT_EQ(gBlock.modules[0].end, end);
-    EXPECT_EQ(path, gBlock.modules[0].path);
+    char spelled[kGuardPathCapacity];
+    SpellGuardPath(spelled, path.c_str());
+    EXPECT_STREQ(spelled, gBlock.modules[0].path);
 }
 
 struct SwitchCase {
@@ -123,10 +132,13 @@ TEST(WorkerSwitch, OnlyTheExactTailIsAWorkerStart)
     }
 }
 
-// This test exe was started with no switch: it is no worker.
+// This test exe was started with no switch: it is no worker; and a
+// handle that maps nothing opens no block.
 TEST(WorkerSwitch, AnOrdinaryStartOpensNoBlock)
 {
-    EXPECT_EQ(OpenWorkerBlock(), (GuardBlock*)NULL);
+    DWORD handle = 0;
+    EXPECT_FALSE(ParseWorkerSwitch(GetCommandLineA(), &handle));
+    EXPECT_EQ(OpenWorkerBlock(0x12c), (GuardBlock*)NULL);
 }
 
 }  // namespace

@@ -1,0 +1,206 @@
+// What the supervisor makes of a worker's marks once it has copied them:
+// every field a plug-in may have written, case by case, and the spelling in
+// which skip paths are handed over and compared.
+#include <gtest/gtest.h>
+
+#include "guard/guard_block.h"
+#include "guard/skip_list.h"
+
+namespace {
+
+GuardBlock gShared; // the block as a worker left it
+GuardBlock gCopy;   // the supervisor's copy
+
+const char kPath[] = "c:\\p\\plugins\\in_a.dll";
+
+// A worker that marked a load of the listing and logged one module.
+void SetUpSaneMarks()
+{
+    BYTE* marks = (BYTE*)&gShared.heartbeat;
+    ZeroMemory(marks, (BYTE*)gShared.modules - marks);
+    gShared.heartbeat = 5;
+    gShared.stage = kStageLoad;
+    gShared.report = kReportPluginList;
+    lstrcpynA(gShared.path, kPath, kGuardPathCapacity);
+    gShared.moduleCount = 1;
+    gShared.modules[0].base = 0x10000000;
+    gShared.modules[0].end = 0x10008000;
+    lstrcpynA(gShared.modules[0].path, kPath, kGuardPathCapacity);
+}
+
+void FillPath(char* path)
+{
+    for (int i = 0; i < kGuardPathCapacity; ++i)
+        path[i] = 'x';
+}
+
+struct MarksCase {
+    const char* name;
+    void (*spoil)();
+    LONG stage;        // after the check
+    LONG moduleCount;
+    LONG finished;
+    bool moduleKept;   // the first module is still in the log, with its range
+};
+
+const MarksCase kMarksCases[] = {
+    {"sane marks stand", [] {}, kStageLoad, 1, 0, true},
+    {"a negative module count", [] { gShared.moduleCount = -1; }, kStageLoad, 0, 0, false},
+    {"a huge module count", [] { gShared.moduleCount = 0x7FFFFFFF; }, kStageLoad,
+     kMaxGuardModules, 0, true},
+    {"a module count of all ones", [] { gShared.moduleCount = (LONG)0xFFFFFFFF; }, kStageLoad, 0,
+     0, false},
+    {"an unterminated mark path", [] { FillPath(gShared.path); }, kStageNone, 1, 0, true},
+    {"an unterminated module path", [] { FillPath(gShared.modules[0].path); }, kStageLoad, 1, 0,
+     false},
+    {"an unknown stage", [] { gShared.stage = 3; }, kStageNone, 1, 0, true},
+    {"a negative stage", [] { gShared.stage = -1; }, kStageNone, 1, 0, true},
+    {"an unknown report", [] { gShared.report = 7; }, kStageNone, 1, 0, true},
+    {"no report", [] { gShared.report = 0; }, kStageNone, 1, 0, true},
+    {"finished with 0", [] { gShared.finished = 1; gShared.exitCode = 0; }, kStageLoad, 1, 1,
+     true},
+    {"finished with 2", [] { gShared.finished = 1; gShared.exitCode = 2; }, kStageLoad, 1, 1,
+     true},
+    {"finished with 3", [] { gShared.finished = 1; gShared.exitCode = 3; }, kStageLoad, 1, 0,
+     true},
+    {"finished with -1", [] { gShared.finished = 1; gShared.exitCode = -1; }, kStageLoad, 1, 0,
+     true},
+    {"finished with 0xC0000005",
+     [] { gShared.finished = 1; gShared.exitCode = (LONG)0xC0000005; }, kStageLoad, 1, 0, true},
+    {"a finished mark of another value",
+     [] { gShared.finished = (LONG)0xFFFFFFFF; gShared.exitCode = 0; }, kStageLoad, 1, 0, true},
+};
+
+TEST(WorkerMarks, EveryFieldIsCheckedInTheCopy)
+{
+    for (const MarksCase& c : kMarksCases) {
+        SetUpSaneMarks();
+        c.spoil();
+        ReadWorkerMarks(&gCopy, &gShared);
+        CheckWorkerMarks(&gCopy);
+        EXPECT_EQ(gCopy.stage, c.stage) << c.name;
+        EXPECT_EQ(gCopy.moduleCount, c.moduleCount) << c.name;
+        EXPECT_EQ(gCopy.finished, c.finished) << c.name;
+        EXPECT_EQ(gCopy.moduleCount > 0 && gCopy.modules[0].end != 0, c.moduleKept) << c.name;
+        if (c.moduleKept)
+            EXPECT_STREQ(gCopy.modules[0].path, kPath) << c.name;
+        if (c.stage != kStageNone)
+            EXPECT_STREQ(gCopy.path, kPath) << c.name;
+        EXPECT_TRUE(HasWorkerMarks(&gCopy)) << c.name;
+    }
+}
+
+TEST(WorkerMarks, FlagsReadAsZeroOrOne)
+{
+    SetUpSaneMarks();
+    gShared.crashed = (LONG)0xFFFFFFFF;
+    gShared.faultSeen = 0x100;
+    ReadWorkerMarks(&gCopy, &gShared);
+    CheckWorkerMarks(&gCopy);
+    EXPECT_EQ(gCopy.crashed, 1);
+    EXPECT_EQ(gCopy.faultSeen, 1);
+}
+
+// The copy is taken after the worker ended: later writes to the block do
+// not reach it.
+TEST(WorkerMarks, TheCopyIsTheWorkersOnce)
+{
+    SetUpSaneMarks();
+    ReadWorkerMarks(&gCopy, &gShared);
+    gShared.stage = 77;
+    gShared.moduleCount = -5;
+    CheckWorkerMarks(&gCopy);
+    EXPECT_EQ(gCopy.stage, kStageLoad);
+    EXPECT_EQ(gCopy.moduleCount, 1);
+}
+
+TEST(WorkerMarks, AWorkerThatNeverMarkedLeavesNone)
+{
+    SetUpSaneMarks();
+    BYTE* marks = (BYTE*)&gShared.heartbeat;
+    ZeroMemory(marks, (BYTE*)gShared.modules - marks);
+    ReadWorkerMarks(&gCopy, &gShared);
+    CheckWorkerMarks(&gCopy);
+    EXPECT_FALSE(HasWorkerMarks(&gCopy));
+    gShared.heartbeat = 1;
+    ReadWorkerMarks(&gCopy, &gShared);
+    EXPECT_TRUE(HasWorkerMarks(&gCopy));
+}
+
+// The skip list that goes into the block is the supervisor's: a count
+// the worker wrote there reads no further than the entries.
+TEST(SkipList, ACountOutOfRangeReadsAsFarAsTheEntries)
+{
+    static GuardSkipList list;
+    list.count = 1;
+    list.skips[0].stage = kStageLoad;
+    lstrcpynA(list.skips[0].path, kPath, kGuardPathCapacity);
+    EXPECT_NE(FindGuardSkip(&list, kStageLoad, kPath), (const GuardSkip*)NULL);
+    list.count = -1;
+    EXPECT_EQ(FindGuardSkip(&list, kStageLoad, kPath), (const GuardSkip*)NULL);
+    list.count = 0x7FFFFFFF;
+    EXPECT_NE(FindGuardSkip(&list, kStageLoad, kPath), (const GuardSkip*)NULL);
+    // A full list of unterminated paths is compared no further than each.
+    for (int i = 0; i < kMaxGuardSkips; ++i) {
+        list.skips[i].stage = kStageLoad;
+        FillPath(list.skips[i].path);
+    }
+    char longest[kGuardPathCapacity + 1];
+    FillPath(longest);
+    longest[kGuardPathCapacity] = '\0';
+    EXPECT_NE(FindGuardSkip(&list, kStageLoad, longest), (const GuardSkip*)NULL);
+    EXPECT_EQ(FindGuardSkip(&list, kStageLoad, kPath), (const GuardSkip*)NULL);
+
+    // Into the block goes the list's count and its entries.
+    list.count = 1;
+    lstrcpynA(list.skips[0].path, kPath, kGuardPathCapacity);
+    gShared.skipList.count = 99;
+    CopyGuardSkips(&gShared.skipList, &list);
+    EXPECT_EQ(gShared.skipList.count, 1);
+    EXPECT_STREQ(gShared.skipList.skips[0].path, kPath);
+}
+
+struct SpellingCase {
+    const char* path;
+    const char* spelled;
+};
+
+const SpellingCase kSpellingCases[] = {
+    // The two reports' spellings of one file meet.
+    {"C:\\Player\\plugins\\in_mp3.dll", "c:\\player\\plugins\\in_mp3.dll"},
+    {"C:\\Player\\Plugins\\in_mp3.dll", "c:\\player\\plugins\\in_mp3.dll"},
+    {"C:\\PLAYER\\PLUGINS\\IN_MP3.DLL", "c:\\player\\plugins\\in_mp3.dll"},
+    // Only ASCII letters change.
+    {"C:\\J\xC4rn\\[Z]@_`{}.dll", "c:\\j\xC4rn\\[z]@_`{}.dll"},
+    {"", ""},
+};
+
+TEST(SkipList, PathsAreSpelledOneWay)
+{
+    for (const SpellingCase& c : kSpellingCases) {
+        char spelled[kGuardPathCapacity];
+        SpellGuardPath(spelled, c.path);
+        EXPECT_STREQ(spelled, c.spelled) << c.path;
+    }
+    // Cut to the capacity, terminated.
+    char longest[kGuardPathCapacity + 10];
+    for (int i = 0; i < kGuardPathCapacity + 9; ++i)
+        longest[i] = 'A';
+    longest[kGuardPathCapacity + 9] = '\0';
+    char spelled[kGuardPathCapacity];
+    SpellGuardPath(spelled, longest);
+    EXPECT_EQ(lstrlenA(spelled), kGuardPathCapacity - 1);
+    EXPECT_EQ(spelled[0], 'a');
+}
+
+// Byte for byte, so the thread's locale does not enter: a plug-in's
+// SetThreadLocale to Turkish makes lstrcmpiA fold 'I' differently.
+TEST(SkipList, PathsCompareByteForByte)
+{
+    EXPECT_TRUE(IsSameGuardPath("c:\\p\\in_i.dll", "c:\\p\\in_i.dll"));
+    EXPECT_FALSE(IsSameGuardPath("c:\\p\\in_i.dll", "c:\\p\\in_I.dll"));
+    EXPECT_FALSE(IsSameGuardPath("c:\\p\\in_i.dll", "c:\\p\\in_i.dll.bak"));
+    EXPECT_FALSE(IsSameGuardPath("", "c"));
+}
+
+}  // namespace

@@ -34,8 +34,8 @@ void NoteListingCheckpoint(int index, LONG entry, const char* path)
     RecordCheckpoint(&point);
 }
 
-// firstEntry above 0 goes on inside the row: its heading and the entries
-// before that one are in the report already.
+// firstEntry 0 or above goes on inside the row: its heading and the entries
+// before that one are in the report already. -1 lists the whole row.
 void ListCategory(int index, const char* folder, const char* reportPath, LONG firstEntry)
 {
     const PluginCategory& row = kPluginCategories[index];
@@ -45,7 +45,7 @@ void ListCategory(int index, const char* folder, const char* reportPath, LONG fi
     char text[2048] = "";
 
     FormatBounded(pattern, sizeof pattern, row.searchPatternForm, folder, row.tag);
-    if (firstEntry == 0) {
+    if (firstEntry < 0) {
         FormatBounded(text, sizeof text, "\r\n\r\n<< %s %s>>\r\n", row.heading,
                       row.headingSuffix);
         WriteTextToFile(reportPath, text, 0);
@@ -97,7 +97,7 @@ void ListPluginCategories(const char* reportPath)
     const char* folder = GetProgramFolder();
     const RunCheckpoint* resume = ResumeCheckpoint();
     int firstRow = 0;
-    LONG firstEntry = 0;
+    LONG firstEntry = -1;
     if (resume && resume->phase == kPhaseListing) {
         firstRow = resume->row;
         firstEntry = resume->entry;
@@ -106,6 +106,6 @@ void ListPluginCategories(const char* reportPath)
     }
     for (int i = firstRow; i < kPluginCategoryCount; ++i) {
         ListCategory(i, folder, reportPath, firstEntry);
-        firstEntry = 0;
+        firstEntry = -1;
     }
 }

@@ -9,6 +9,7 @@
 #include "app/exit_codes.h"
 #include "probes/program_folder.h"
 #include "compat/input_compat_list.h"
+#include "guard/run_checkpoint.h"
 #include "output/format_bounded.h"
 #include "output/text_file.h"
 #include "report/plugin_listing.h"
@@ -41,15 +42,31 @@ UINT RunReports()
     FormatBounded(gReportPath, MAX_PATH, "%s\\my_plugin_list_ext.txt", folder);
     FormatBounded(gHostPath, MAX_PATH, "%s\\winamp.exe", folder);
 
-    if (!IsInstall(gHostPath)) {
-        WriteTextToFile(gReportPath, kNotAnInstallLine, 1);
+    TrackTextFileLength(gReportPath, &gCheckpointLengths[kCheckpointReport]);
+    // A worker that goes on from an earlier one's checkpoint cuts the
+    // report back to it and skips the phases that lie wholly before it.
+    const RunCheckpoint* resume = ResumeCheckpoint();
+    if (resume) {
+        gCheckpointFlags = resume->flags;
+        CutTextFile(gReportPath, resume->lengths[kCheckpointReport]);
+    }
+    bool install = IsInstall(gHostPath);
+    if (!resume) {
+        bool written = install ? WriteReportHeader(gReportPath, gHostPath)
+                               : WriteTextToFile(gReportPath, kNotAnInstallLine, 1);
+        if (written)
+            gCheckpointFlags |= kReportFirstWriteOk;
+    }
+    if (!install) {
         InputPluginCompatList();
         return kExitNotAnInstall;
     }
 
-    bool reportWritten = WriteReportHeader(gReportPath, gHostPath);
-    ListPluginCategories(gReportPath);
-    WritePluginSummary(gReportPath);
+    bool reportWritten = (gCheckpointFlags & kReportFirstWriteOk) != 0;
+    if (!resume || resume->phase == kPhaseListing) {
+        ListPluginCategories(gReportPath);
+        WritePluginSummary(gReportPath);
+    }
     bool compatWritten = InputPluginCompatList();
     return reportWritten && compatWritten ? kExitFullRun : kExitReportsNotFound;
 }

@@ -18,6 +18,7 @@
 
 #include "app/exit_codes.h"
 #include "app/fault_blame.h"
+#include "app/resume_point.h"
 #include "app/run_lock.h"
 #include "app/run_reports.h"
 #include "app/start_bound.h"
@@ -66,6 +67,17 @@ const UINT_PTR kUncountedHandleValueEnd = 0x2000;
 // marks (which also serves as the block of a run in this process).
 GuardSkipList gSkipList;
 GuardBlock gMarks;
+// Where the next worker goes on (resuming nonzero), or from the start.
+LONG gResuming;
+RunCheckpoint gResumePoint;
+
+// The resume the supervisor planned, into a block the reports run with.
+void HandResume(GuardBlock* block)
+{
+    block->resuming = gResuming;
+    CopyGuardBytes(&block->resumePoint, &gResumePoint, sizeof gResumePoint);
+    block->testNumber = -1;
+}
 
 enum WorkerOutcome { kWorkerEnded, kWorkerStalled, kWorkerLeftRunning };
 
@@ -111,12 +123,14 @@ void PrepareBlock(GuardBlock* block)
     CopyGuardSkips(&block->skipList, &gSkipList);
     BYTE* marks = (BYTE*)&block->heartbeat;
     ZeroMemory(marks, (BYTE*)block->modules - marks);
+    HandResume(block);
 }
 
 // No worker: the run goes on here, past the files blamed so far.
 UINT RunHere()
 {
     CopyGuardSkips(&gMarks.skipList, &gSkipList);
+    HandResume(&gMarks);
     AttachGuardBlock(&gMarks);
     return RunReports();
 }
@@ -222,10 +236,14 @@ UINT RunSupervisor()
         // to blame, and no reason to think a next worker fares better.
         if (!marked && !HasWorkerMarks(&gMarks))
             return RunHere();
+        KeepWorkerCheckpoints(&gMarks, gResuming ? gResumePoint.testNumber : 0);
         GuardSkip blame;
         if (!BlameFault(&gMarks, outcome == kWorkerStalled, code, &blame) ||
             !AddGuardSkip(&gSkipList, blame))
             return kExitReportsNotFound;
+        // The next worker goes on at the blamed file's first test; a call
+        // that faulted leaves that file's load test standing.
+        gResuming = FindResumePoint(blame.path, blame.stage == kStageCall, &gResumePoint);
     }
     return kExitReportsNotFound;
 }

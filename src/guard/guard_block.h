@@ -10,10 +10,14 @@
 #pragma once
 #include <windows.h>
 
+#include "guard/run_checkpoint.h"
 #include "guard/skip_list.h"
 
 const DWORD kGuardMagic = 0x3247564Bu; // "KVG2"
 const int kMaxGuardModules = 4096;
+// Two tests per input plug-in and one per other file: room for installs of
+// several thousand plug-ins; past it a fault restarts the run from the start.
+const int kMaxCheckpoints = 16384;
 
 // What the test under way does with its file.
 const LONG kStageNone = 0;
@@ -56,4 +60,13 @@ struct GuardBlock {
     volatile DWORD crashAddress;
     volatile LONG moduleCount;
     GuardModule modules[kMaxGuardModules];
+
+    // The resume. Written by the supervisor before a worker starts: nonzero
+    // resuming asks the worker to go on from resumePoint.
+    LONG resuming;
+    RunCheckpoint resumePoint;
+    // Written by the worker: the number of the test under way (-1 before
+    // the first) and the checkpoint of every test by its number.
+    volatile LONG testNumber;
+    RunCheckpoint checkpoints[kMaxCheckpoints];
 };

@@ -6,6 +6,7 @@
 #include "guard/plugin_guard.h"
 
 #include "guard/crash_recorder.h"
+#include "guard/run_checkpoint.h"
 
 namespace {
 GuardBlock* gGuardBlock;
@@ -84,4 +85,45 @@ void MarkRunFinished(UINT exitCode)
         return;
     gGuardBlock->exitCode = (LONG)exitCode;
     InterlockedExchange(&gGuardBlock->finished, 1);
+}
+
+DWORD gCheckpointLengths[kCheckpointFiles];
+LONG gCheckpointFlags;
+
+namespace {
+LONG gNextTestNumber;
+}
+
+const RunCheckpoint* ResumeCheckpoint()
+{
+    return gGuardBlock && gGuardBlock->resuming ? &gGuardBlock->resumePoint : NULL;
+}
+
+void RecordCheckpoint(RunCheckpoint* point)
+{
+    if (gNextTestNumber == 0 && ResumeCheckpoint())
+        gNextTestNumber = ResumeCheckpoint()->testNumber;
+    LONG number = gNextTestNumber++;
+    point->testNumber = number;
+    point->flags = gCheckpointFlags;
+    for (int i = 0; i < kCheckpointFiles; ++i)
+        point->lengths[i] = gCheckpointLengths[i];
+    if (!gGuardBlock)
+        return;
+    if (number < kMaxCheckpoints)
+        CopyGuardBytes(&gGuardBlock->checkpoints[number], point, sizeof *point);
+    InterlockedExchange(&gGuardBlock->testNumber, number);
+}
+
+DWORD HashPathKey(const char* path)
+{
+    // FNV-1a over the path in the skip list's spelling: the two reports
+    // spell the plug-in folder differently, and a file must match its every
+    // test.
+    char spelled[kGuardPathCapacity];
+    SpellGuardPath(spelled, path);
+    DWORD hash = 2166136261u;
+    for (const char* c = spelled; *c; ++c)
+        hash = (hash ^ (BYTE)*c) * 16777619u;
+    return hash;
 }

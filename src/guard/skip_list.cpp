@@ -12,13 +12,17 @@ LONG Clamp(LONG count, LONG most)
     return count < 0 ? 0 : count > most ? most : count;
 }
 
-void CopyBytes(void* to, const void* from, DWORD size)
+} // namespace
+
+void CopyGuardBytes(void* to, const void* from, DWORD size)
 {
     BYTE* out = (BYTE*)to;
     const volatile BYTE* in = (const volatile BYTE*)from;
     for (DWORD i = 0; i < size; ++i)
         out[i] = in[i];
 }
+
+namespace {
 
 bool IsTerminated(const char* path)
 {
@@ -78,7 +82,7 @@ bool AddGuardSkip(GuardSkipList* list, const GuardSkip& blame)
     LONG count = Clamp(list->count, kMaxGuardSkips);
     if (count >= kMaxGuardSkips || FindGuardSkip(list, blame.stage, blame.path))
         return false;
-    CopyBytes(&list->skips[count], &blame, sizeof blame);
+    CopyGuardBytes(&list->skips[count], &blame, sizeof blame);
     list->count = count + 1;
     return true;
 }
@@ -86,14 +90,14 @@ bool AddGuardSkip(GuardSkipList* list, const GuardSkip& blame)
 void CopyGuardSkips(GuardSkipList* to, const GuardSkipList* from)
 {
     LONG count = Clamp(from->count, kMaxGuardSkips);
-    CopyBytes(to->skips, from->skips, count * sizeof(GuardSkip));
+    CopyGuardBytes(to->skips, from->skips, count * sizeof(GuardSkip));
     to->count = count;
 }
 
 void ReadWorkerMarks(GuardBlock* copy, const GuardBlock* block)
 {
     const BYTE* marks = (const BYTE*)&block->heartbeat;
-    CopyBytes((void*)&copy->heartbeat, marks, (const BYTE*)(block + 1) - marks);
+    CopyGuardBytes((void*)&copy->heartbeat, marks, (const BYTE*)(block + 1) - marks);
 }
 
 void CheckWorkerMarks(GuardBlock* copy)

@@ -63,6 +63,11 @@ bool AddGuardSkip(GuardSkipList* list, const GuardSkip& blame);
 // skip.
 void CopyGuardSkips(GuardSkipList* to, const GuardSkipList* from);
 
+// Byte by byte, each source byte read once (the source may be the shared
+// block, which a plug-in can write while it is read), and never a call of
+// memcpy, which the exe has no runtime to take from.
+void CopyGuardBytes(void* to, const void* from, DWORD size);
+
 struct GuardBlock;
 // The worker's marks out of the block, once, into the supervisor's private
 // copy (the list is not copied back: the supervisor's own is the one that

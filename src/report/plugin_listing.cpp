@@ -9,6 +9,7 @@
 
 #include "probes/program_folder.h"
 #include "guard/plugin_guard.h"
+#include "guard/run_checkpoint.h"
 #include "output/format_bounded.h"
 #include "output/text_file.h"
 #include "report/entry_line.h"
@@ -16,17 +17,40 @@
 
 namespace {
 
-void ListCategory(int index, const char* folder, const char* reportPath)
+static_assert(kCheckpointRows == kPluginCategoryCount, "a checkpoint holds every row's count");
+
+// The checkpoint of the row's next entry: the counts so far, and where the
+// search stands.
+void NoteListingCheckpoint(int index, LONG entry, const char* path)
+{
+    RunCheckpoint point;
+    ZeroMemory(&point, sizeof point);
+    point.phase = kPhaseListing;
+    point.row = index;
+    point.entry = entry;
+    point.pathHash = HashPathKey(path);
+    for (int i = 0; i < kPluginCategoryCount; ++i)
+        point.found[i] = gPluginFoundCounts[i];
+    RecordCheckpoint(&point);
+}
+
+// firstEntry 0 or above goes on inside the row: its heading and the entries
+// before that one are in the report already. -1 lists the whole row.
+void ListCategory(int index, const char* folder, const char* reportPath, LONG firstEntry)
 {
     const PluginCategory& row = kPluginCategories[index];
     char pattern[MAX_PATH] = "";
     char line[kEntryLineCapacity] = "";
+    char path[MAX_PATH] = "";
     char text[2048] = "";
 
     FormatBounded(pattern, sizeof pattern, row.searchPatternForm, folder, row.tag);
-    FormatBounded(text, sizeof text, "\r\n\r\n<< %s %s>>\r\n", row.heading, row.headingSuffix);
-    WriteTextToFile(reportPath, text, 0);
-    WriteTextToFile(reportPath, row.noteLine, 0);
+    if (firstEntry < 0) {
+        FormatBounded(text, sizeof text, "\r\n\r\n<< %s %s>>\r\n", row.heading,
+                      row.headingSuffix);
+        WriteTextToFile(reportPath, text, 0);
+        WriteTextToFile(reportPath, row.noteLine, 0);
+    }
 
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(pattern, &found);
@@ -34,7 +58,15 @@ void ListCategory(int index, const char* folder, const char* reportPath)
         WriteTextToFile(reportPath, "none found\r\n", 0);
         return;
     }
+    LONG entry = 0;
     do {
+        if (entry < firstEntry) {
+            ++entry;
+            continue;
+        }
+        // The load path, as the test takes it, names the checkpoint.
+        HRESULT fits = FormatBounded(path, sizeof path, row.pathForm, folder, found.cFileName);
+        NoteListingCheckpoint(index, entry++, path);
         FormatEntryLine(line, &found);
         WriteTextToFile(reportPath, line, 0);
         // Counted before the load test: a file that fails to load is still installed.
@@ -44,9 +76,8 @@ void ListCategory(int index, const char* folder, const char* reportPath)
         // even adds ".dll" to a cut without an extension): the test has
         // failed without a load. So has that of a file whose load killed or
         // stalled an earlier worker of this run.
-        if (FormatBounded(line, sizeof line, row.pathForm, folder, found.cFileName) == S_OK &&
-            !IsPluginSkipped(kStageLoad, line))
-            RunLoadingTest(line, reportPath);
+        if (fits == S_OK && !IsPluginSkipped(kStageLoad, path))
+            RunLoadingTest(path, reportPath);
         else
             WriteTextToFile(reportPath, kLoadingTestFailedMark, 0);
         WriteTextToFile(reportPath, "\r\n", 0);
@@ -64,6 +95,17 @@ void ListCategory(int index, const char* folder, const char* reportPath)
 void ListPluginCategories(const char* reportPath)
 {
     const char* folder = GetProgramFolder();
-    for (int i = 0; i < kPluginCategoryCount; ++i)
-        ListCategory(i, folder, reportPath);
+    const RunCheckpoint* resume = ResumeCheckpoint();
+    int firstRow = 0;
+    LONG firstEntry = -1;
+    if (resume && resume->phase == kPhaseListing) {
+        firstRow = resume->row;
+        firstEntry = resume->entry;
+        for (int i = 0; i < kPluginCategoryCount; ++i)
+            gPluginFoundCounts[i] = resume->found[i];
+    }
+    for (int i = firstRow; i < kPluginCategoryCount; ++i) {
+        ListCategory(i, folder, reportPath, firstEntry);
+        firstEntry = -1;
+    }
 }

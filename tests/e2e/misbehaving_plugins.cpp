@@ -118,6 +118,9 @@ struct Case {
     const char* install;
     bool withHost;
     std::vector<Placement> bad;
+    // The bad plug-ins' folders hold no good ones: each is met first and
+    // last in its search, where a resumed worker must not repeat a heading.
+    bool badAlone = false;
 };
 
 const Case kCases[] = {
@@ -139,7 +142,17 @@ const Case kCases[] = {
     {"module_fails_fast", true, {{kModuleFailsFast, kInput, "g"}, {kModuleCrashes, kInput, "t"}}},
     {"module_hangs", true, {{kModuleHangs, kInput, "g"}, {kExits3, kMediaLibrary, "g"}}},
     {"pinned_blocks", true, {{kPinnedBlocks, kInput, "g"}, {kPinnedBlocks, kRoot, "g"}}},
+    {"alone", true,
+     {{kExits3, kOutput, "g"}, {kExits1, kSystem, "g"}, {kModuleCrashes, kInput, "g"}}, true},
 };
+
+bool HoldsBad(const Case& c, const Folder& folder)
+{
+    for (const Placement& p : c.bad)
+        if (std::string(p.folder.prefix) == folder.prefix && std::string(p.folder.path) == folder.path)
+            return true;
+    return false;
+}
 
 // The install with its good plug-ins and, in the bad one's places, the
 // bad plug-ins (standIns false) or their stand-ins.
@@ -150,7 +163,7 @@ void LayOut(const std::string& install, const Case& c, bool standIns)
     for (const Folder& folder : kAllFolders) {
         if (*folder.path)
             MakeDir(install + "\\" + folder.path);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 3 && !(c.badAlone && HoldsBad(c, folder)); ++i) {
             const char* fixture = std::string(folder.prefix) == "in_" ? kGoodInputs[i] : kLoads;
             CopyFixture(fixture, PathIn(install, folder, FileName(folder, kGoodStems[i])));
         }
@@ -268,7 +281,8 @@ TEST(MisbehavingPlugins, ReportsAsIfEachFailedToLoad)
         EXPECT_EQ(clean.exitCode, expectedCode);
         EXPECT_EQ(bad.exitCode, expectedCode);
         ASSERT_TRUE(clean.reportExists && clean.compatExists);
-        ExpectGoodNeighbours(install, c, clean.report);
+        if (!c.badAlone)
+            ExpectGoodNeighbours(install, c, clean.report);
         ExpectBadEntryLines(c, clean.report);
         if (!c.withHost)
             EXPECT_EQ(clean.report, kExpectedFailureLine);

@@ -170,8 +170,9 @@ typedef BOOL(WINAPI* HandleCountFunction)(HANDLE, PDWORD);
 void KeepHandlesFromWorkers(HANDLE mapping, HANDLE watcher)
 {
     DWORD left = 0;
-    HandleCountFunction handleCount = (HandleCountFunction)GetProcAddress(
-        GetModuleHandleA("kernel32.dll"), "GetProcessHandleCount");
+    HandleCountFunction handleCount = reinterpret_cast<HandleCountFunction>(
+        reinterpret_cast<void (*)()>(
+            GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetProcessHandleCount")));
     if (handleCount)
         handleCount(GetCurrentProcess(), &left);
     UINT_PTR end = left ? kCountedHandleValueEnd : kUncountedHandleValueEnd;

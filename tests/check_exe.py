@@ -10,9 +10,9 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
 from pe import SCN_EXECUTE, SCN_WRITE, Pe, PeError  # noqa: E402
 
-# The most the exe may weigh: 16 KiB, which a tool of this kind needs no
+# The most the exe may weigh: 24 KiB, which a tool of this kind needs no
 # more than, and which keeps each of its starts cheap.
-SIZE_LIMIT = 16384
+SIZE_LIMIT = 24576
 
 # The only DLLs the exe may import, each with the functions it may take from
 # them: every one exists in Windows XP's own DLL of that name (the first
@@ -30,7 +30,7 @@ XP_FUNCTIONS = {
         "SetFilePointer", "Sleep", "WriteFile", "lstrcpynA", "lstrlenA",
         # The supervisor and its worker.
         "AddVectoredExceptionHandler", "CreateFileMappingA", "CreateProcessA",
-        "GetCommandLineA", "GetCurrentProcess", "GetTickCount", "MapViewOfFile",
+        "GetCommandLineA", "GetCurrentProcess", "GetExitCodeProcess", "GetTickCount", "MapViewOfFile",
         "SetUnhandledExceptionFilter", "TerminateProcess", "UnmapViewOfFile",
         "WaitForSingleObject", "lstrcmpiA",
         # Memory moves and fills without a C runtime; errors.

@@ -26,18 +26,44 @@ void SetBlame(GuardSkip* blame, LONG stage, const char* path)
     lstrcpynA(blame->path, path, kGuardPathCapacity);
 }
 
+// Where a crash was: the module's file name and the offset into it, or the
+// bare address when no module of the log held it.
+void NoteCrashPlace(GuardFault* fault, const GuardModule* holder, DWORD address)
+{
+    fault->offset = address;
+    fault->module[0] = '\0';
+    if (!holder)
+        return;
+    fault->offset = address - holder->base;
+    const char* name = holder->path;
+    for (const char* at = holder->path; *at; ++at) {
+        if (*at == '\\')
+            name = at + 1;
+    }
+    lstrcpynA(fault->module, name, sizeof fault->module);
+}
+
 } // namespace
 
-bool BlameFault(const GuardBlock* block, bool stalled, GuardSkip* blame)
+bool BlameFault(const GuardBlock* block, bool stalled, DWORD code, GuardSkip* blame)
 {
     bool testing = block->stage != kStageNone;
+    GuardFault* fault = &blame->fault;
+    fault->kind = stalled ? kFaultHung : kFaultEndedProcess;
+    fault->byLeftThread = 0;
+    fault->code = code;
+    fault->offset = 0;
+    fault->module[0] = '\0';
     // The crash that ended the worker speaks first; an exception seen in the
     // test under way stands in for it when a plug-in's own filter let the
     // process die another way.
     if (!stalled && (block->crashed || block->faultSeen)) {
-        const GuardModule* holder =
-            ModuleHolding(block, block->crashed ? block->crashAddress : block->faultAddress);
+        DWORD address = block->crashed ? block->crashAddress : block->faultAddress;
+        const GuardModule* holder = ModuleHolding(block, address);
+        fault->kind = kFaultCrashed;
+        NoteCrashPlace(fault, holder, address);
         if (holder && !(testing && lstrcmpiA(holder->path, block->path) == 0)) {
+            fault->byLeftThread = 1;
             SetBlame(blame, kStageLoad, holder->path);
             return true;
         }
@@ -52,6 +78,6 @@ bool AddGuardSkip(GuardBlock* block, const GuardSkip& blame)
 {
     if (block->skipCount >= kMaxGuardSkips || HasGuardSkip(block, blame.stage, blame.path))
         return false;
-    SetBlame(&block->skips[block->skipCount++], blame.stage, blame.path);
+    block->skips[block->skipCount++] = blame;
     return true;
 }

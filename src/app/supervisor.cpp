@@ -110,11 +110,16 @@ UINT RunSupervisor()
             return RunReports();
         }
         WorkerOutcome outcome = WatchWorker(worker, block);
+        // The crash recorder ends the worker with the exception's code.
+        DWORD code = kSupervisorSettings.timeLimitMs;
+        if (outcome != kWorkerStalled)
+            GetExitCodeProcess(worker, &code);
         CloseHandle(worker);
         if (outcome == kWorkerFinished)
             return (UINT)block->exitCode;
         GuardSkip blame;
-        if (!BlameFault(block, outcome == kWorkerStalled, &blame) || !AddGuardSkip(block, blame))
+        if (!BlameFault(block, outcome == kWorkerStalled, code, &blame) ||
+            !AddGuardSkip(block, blame))
             return kExitReportsNotFound;
     }
 }

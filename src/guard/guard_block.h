@@ -7,6 +7,8 @@
 #pragma once
 #include <windows.h>
 
+#include "guard/skip_list.h"
+
 const DWORD kGuardMagic = 0x3147564Bu; // "KVG1"
 const int kGuardPathCapacity = 520;   // the longest load path a report forms
 const int kMaxGuardSkips = 256;
@@ -26,6 +28,7 @@ const LONG kReportCompatList = 2;
 // two reports spell the plug-in folder differently.
 struct GuardSkip {
     LONG stage;
+    GuardFault fault;
     char path[kGuardPathCapacity];
 };
 

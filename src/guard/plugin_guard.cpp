@@ -14,19 +14,30 @@ void AttachGuardBlock(GuardBlock* block)
     gGuardBlock = block;
 }
 
-bool HasGuardSkip(const GuardBlock* block, LONG stage, const char* path)
+const GuardSkip* FindGuardSkip(const GuardBlock* block, LONG stage, const char* path)
 {
     for (LONG i = 0; i < block->skipCount; ++i) {
         const GuardSkip& skip = block->skips[i];
         if (skip.stage == stage && lstrcmpiA(skip.path, path) == 0)
-            return true;
+            return &skip;
     }
-    return false;
+    return NULL;
+}
+
+bool HasGuardSkip(const GuardBlock* block, LONG stage, const char* path)
+{
+    return FindGuardSkip(block, stage, path) != NULL;
+}
+
+const GuardFault* FindPluginSkipFault(LONG stage, const char* path)
+{
+    const GuardSkip* skip = gGuardBlock ? FindGuardSkip(gGuardBlock, stage, path) : NULL;
+    return skip ? &skip->fault : NULL;
 }
 
 bool IsPluginSkipped(LONG stage, const char* path)
 {
-    return gGuardBlock && HasGuardSkip(gGuardBlock, stage, path);
+    return FindPluginSkipFault(stage, path) != NULL;
 }
 
 void BeginPluginTest(LONG report, LONG stage, const char* path)

@@ -12,7 +12,8 @@ void AttachGuardBlock(GuardBlock* block);
 
 // True when an earlier worker died or stalled in this stage of this file.
 bool IsPluginSkipped(LONG stage, const char* path);
-// The same question of any block's skip list.
+// The same question of any block's skip list; FindGuardSkip hands out the entry.
+const GuardSkip* FindGuardSkip(const GuardBlock* block, LONG stage, const char* path);
 bool HasGuardSkip(const GuardBlock* block, LONG stage, const char* path);
 
 // Marks the start of a test, or a change of stage within one; EndPluginTest

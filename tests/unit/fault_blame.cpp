@@ -90,12 +90,57 @@ TEST(FaultBlame, EachKindOfFault)
         gBlock.crashed = c.crashAddress != 0;
         gBlock.crashAddress = c.crashAddress;
         GuardSkip blame = {};
-        bool blamed = BlameFault(&gBlock, c.stalled, &blame);
+        bool blamed = BlameFault(&gBlock, c.stalled, c.stalled ? 30000 : 0xC0000005, &blame);
         EXPECT_EQ(blamed, c.blamed) << c.name;
         if (blamed && c.blamed) {
             EXPECT_EQ(blame.stage, c.blamedStage) << c.name;
             EXPECT_STREQ(blame.path, c.blamedPath) << c.name;
         }
+    }
+}
+
+// What the skip entry keeps of the fault: the kind the watcher saw, its
+// code, and for a crash the module and offset it was at.
+struct FaultCase {
+    const char* name;
+    LONG stage;
+    bool stalled;
+    DWORD code;
+    DWORD crashAddress; // 0: no crash noted
+    LONG kind;
+    LONG byLeftThread;
+    DWORD offset;
+    const char* module;
+};
+
+const FaultCase kFaultCases[] = {
+    {"a stall keeps the time limit", kStageLoad, true, 30000, 0, kFaultHung, 0, 0, ""},
+    {"an ExitProcess keeps its exit code", kStageLoad, false, 3, 0, kFaultEndedProcess, 0, 0,
+     ""},
+    {"a crash in the module under test", kStageCall, false, 0xC0000005, 0x20001234,
+     kFaultCrashed, 0, 0x1234, "in_test.dll"},
+    {"a crash of a thread left behind", kStageLoad, false, 0xC0000005, 0x10006000,
+     kFaultCrashed, 1, 0x6000, "gen_freed.dll"},
+    {"a crash outside every module keeps the address", kStageCall, false, 0xC00000FD,
+     0x7C800000, kFaultCrashed, 0, 0x7C800000, ""},
+};
+
+TEST(FaultBlame, TheSkipEntryKeepsWhatTheWatcherSaw)
+{
+    SetUpModules();
+    for (const FaultCase& c : kFaultCases) {
+        gBlock.stage = c.stage;
+        lstrcpynA(gBlock.path, kUnderTest, kGuardPathCapacity);
+        gBlock.faultSeen = 0;
+        gBlock.crashed = c.crashAddress != 0;
+        gBlock.crashAddress = c.crashAddress;
+        GuardSkip blame = {};
+        ASSERT_TRUE(BlameFault(&gBlock, c.stalled, c.code, &blame)) << c.name;
+        EXPECT_EQ(blame.fault.kind, c.kind) << c.name;
+        EXPECT_EQ(blame.fault.code, c.code) << c.name;
+        EXPECT_EQ(blame.fault.byLeftThread, c.byLeftThread) << c.name;
+        EXPECT_EQ(blame.fault.offset, c.offset) << c.name;
+        EXPECT_STREQ(blame.fault.module, c.module) << c.name;
     }
 }
 
@@ -111,7 +156,7 @@ TEST(FaultBlame, ALogCountBeyondItsEntriesIsReadNoFurther)
     gBlock.faultSeen = 1;
     gBlock.faultAddress = 0x30000800;
     GuardSkip blame = {};
-    ASSERT_TRUE(BlameFault(&gBlock, false, &blame));
+    ASSERT_TRUE(BlameFault(&gBlock, false, 0xC0000005, &blame));
     EXPECT_STREQ(blame.path, kReused);
 }
 

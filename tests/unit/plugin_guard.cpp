@@ -24,6 +24,7 @@ TEST(PluginGuard, SkipsMatchTheirStageAndIgnoreCase)
     gBlock.skips[0].stage = kStageLoad;
     lstrcpynA(gBlock.skips[0].path, "C:\\P\\plugins\\in_bad.dll", kGuardPathCapacity);
     gBlock.skips[1].stage = kStageCall;
+    gBlock.skips[1].fault.kind = kFaultHung;
     lstrcpynA(gBlock.skips[1].path, "C:\\P\\Plugins\\in_call.dll", kGuardPathCapacity);
     AttachGuardBlock(&gBlock);
 
@@ -33,6 +34,10 @@ TEST(PluginGuard, SkipsMatchTheirStageAndIgnoreCase)
     EXPECT_TRUE(IsPluginSkipped(kStageCall, "C:\\P\\Plugins\\in_call.dll"));
     EXPECT_FALSE(IsPluginSkipped(kStageLoad, "C:\\P\\Plugins\\in_call.dll"));
     EXPECT_FALSE(IsPluginSkipped(kStageLoad, "C:\\P\\plugins\\in_bad.dll.bak"));
+    const GuardFault* fault = FindPluginSkipFault(kStageCall, "C:\\P\\Plugins\\in_call.dll");
+    ASSERT_NE(fault, (const GuardFault*)NULL);
+    EXPECT_EQ(fault->kind, kFaultHung);
+    EXPECT_EQ(FindPluginSkipFault(kStageLoad, "C:\\P\\Plugins\\in_call.dll"), (const GuardFault*)NULL);
 
     AttachGuardBlock(NULL);
     EXPECT_FALSE(IsPluginSkipped(kStageLoad, "C:\\P\\plugins\\in_bad.dll"));

@@ -33,6 +33,10 @@ XP_FUNCTIONS = {
         "GetCommandLineA", "GetCurrentProcess", "GetExitCodeProcess", "GetTickCount", "MapViewOfFile",
         "SetUnhandledExceptionFilter", "TerminateProcess", "UnmapViewOfFile",
         "WaitForSingleObject", "lstrcmpiA",
+        # The problems file: reading files without loading them, the loader's
+        # search folders, the system's error texts.
+        "FormatMessageA", "GetCurrentDirectoryA", "GetEnvironmentVariableA", "GetFileSize",
+        "GetModuleHandleA", "GetSystemDirectoryA", "GetWindowsDirectoryA",
         # Memory moves and fills without a C runtime; errors.
         "RtlFillMemory", "RtlMoveMemory", "RtlZeroMemory", "GetLastError", "SetLastError",
     },

@@ -11,6 +11,7 @@
 #include "compat/input_compat_list.h"
 #include "output/format_bounded.h"
 #include "output/text_file.h"
+#include "problems/problem_list.h"
 #include "report/plugin_listing.h"
 #include "report/report_header.h"
 
@@ -40,12 +41,16 @@ UINT RunReports()
     if (!IsInstall(gHostPath)) {
         WriteTextToFile(gReportPath, kNotAnInstallLine, 1);
         InputPluginCompatList();
+        WriteNotAnInstallProblems();
         return kExitNotAnInstall;
     }
 
     bool reportWritten = WriteReportHeader(gReportPath, gHostPath);
+    bool problemsWritten = BeginProblemList();
     ListPluginCategories(gReportPath);
     WritePluginSummary(gReportPath);
     bool compatWritten = InputPluginCompatList();
-    return reportWritten && compatWritten ? kExitFullRun : kExitReportsNotFound;
+    EndProblemList();
+    return reportWritten && compatWritten && problemsWritten ? kExitFullRun
+                                                             : kExitReportsNotFound;
 }

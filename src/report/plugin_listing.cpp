@@ -11,6 +11,7 @@
 #include "guard/plugin_guard.h"
 #include "output/format_bounded.h"
 #include "output/text_file.h"
+#include "problems/problem_list.h"
 #include "report/entry_line.h"
 #include "report/plugin_categories.h"
 
@@ -45,10 +46,15 @@ void ListCategory(int index, const char* folder, const char* reportPath)
         // failed without a load. So has that of a file whose load killed or
         // stalled an earlier worker of this run.
         if (FormatBounded(line, sizeof line, row.pathForm, folder, found.cFileName) == S_OK &&
-            !IsPluginSkipped(kStageLoad, line))
+            !IsPluginSkipped(kStageLoad, line)) {
             RunLoadingTest(line, reportPath);
-        else
+        } else {
             WriteTextToFile(reportPath, kLoadingTestFailedMark, 0);
+            // The row's path form with an empty folder is "\" and the
+            // file's path in the install.
+            FormatBounded(text, sizeof text, row.pathForm, "", found.cFileName);
+            NotePassedOver(text + 1, kStageLoad, line);
+        }
         WriteTextToFile(reportPath, "\r\n", 0);
     } while (FindNextFileA(search, &found));
     FindClose(search);

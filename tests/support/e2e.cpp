@@ -275,6 +275,7 @@ RunResult RunKelvane(const std::string& install, const RunOptions& options)
 
     result.report = ReadBytes(install + "\\my_plugin_list_ext.txt", &result.reportExists);
     result.compat = ReadBytes(install + "\\my_plugin_compat_list.txt", &result.compatExists);
+    result.problems = ReadBytes(install + "\\my_plugin_problems.txt", &result.problemsExists);
     return result;
 }
 

@@ -1,0 +1,188 @@
+// The problems file as a user finds it after a run: its title with the
+// stamp, one entry for each file that did not load, that the watcher passed
+// over or that gives no input module, in the order the listing shows the
+// files and then the compatibility list's, and the closing count. Wine
+// returns directory entries sorted by name, which fixes the order. The
+// system's texts for the error codes are Wine's here; the expected entries
+// take them from FormatMessageA in this process, as the program does.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "support/e2e.h"
+#include "support/expected_texts.h"
+
+using namespace e2e;
+
+namespace {
+
+const char kTitleLead[] = "Plugin problems found by 'Kelvane (External) v2.0' on ";
+
+std::string SystemText(DWORD code)
+{
+    char text[512] = "";
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  NULL, code, 0, text, sizeof text, NULL);
+    while (length && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
+                      text[length - 1] == ' '))
+        --length;
+    return std::string(text, length);
+}
+
+// The two lines of a failed load: the code with its text, then the cause.
+std::string LoadEntry(const std::string& name, DWORD code, const std::string& cause)
+{
+    std::string text = SystemText(code);
+    return name + ": does not load, error " + std::to_string(code) +
+           (text.empty() ? "" : ": " + text) + "\r\n    " + cause + "\r\n";
+}
+
+// The file is the title line with a stamp, a blank line, then body.
+void ExpectProblems(const RunResult& run, const std::string& body)
+{
+    ASSERT_TRUE(run.problemsExists);
+    const std::string& file = run.problems;
+    size_t titleEnd = file.find("\r\n");
+    ASSERT_NE(titleEnd, std::string::npos) << file;
+    std::string title = file.substr(0, titleEnd);
+    ASSERT_EQ(title.substr(0, sizeof kTitleLead - 1), kTitleLead) << file;
+    EXPECT_TRUE(IsStamp(title.substr(sizeof kTitleLead - 1))) << title;
+    EXPECT_EQ(file.substr(titleEnd), "\r\n\r\n" + body);
+}
+
+std::string MakeHostInstall(const std::string& name)
+{
+    std::string install = MakeInstall(name);
+    CopyFixture("host_plain.exe", install + "\\winamp.exe");
+    MakeDir(install + "\\plugins");
+    return install;
+}
+
+// A PE header with no sections for the given processor: only the headers
+// a loader reads first.
+std::string ForeignPe(WORD machine)
+{
+    std::string bytes(512, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    bytes[0x3C] = 0x40;
+    bytes.replace(0x40, 4, std::string("PE\0\0", 4));
+    bytes[0x44] = (char)(machine & 0xFF);
+    bytes[0x45] = (char)(machine >> 8);
+    bytes[0x54] = (char)0xF0;  // SizeOfOptionalHeader
+    bytes[0x56] = 0x22;        // executable, large-address aware, DLL
+    bytes[0x57] = 0x20;
+    bytes[0x58] = 0x0B;        // PE32+ optional header
+    bytes[0x59] = 0x02;
+    return bytes;
+}
+
+TEST(ProblemsFile, CleanInstallSaysSoAndReplacesAnOlderLongerFile)
+{
+    std::string install = MakeHostInstall("problems_clean");
+    CopyFixture("input_alpha.dll", install + "\\plugins\\in_alpha.dll");
+    CopyFixture("plugin_ok.dll", install + "\\plugins\\gen_ok.dll");
+    WriteBytes(install + "\\my_plugin_problems.txt", std::string(6000, 'o') + "\r\nold entry");
+    RunResult run = RunKelvane(install);
+    EXPECT_EQ(run.exitCode, 0u);
+    ExpectProblems(run, "No problems: every file loaded and every input plugin gave its module.\r\n");
+}
+
+TEST(ProblemsFile, NotAnInstallSaysNothingWasTested)
+{
+    std::string install = MakeInstall("problems_no_host");
+    WriteBytes(install + "\\my_plugin_problems.txt", std::string(3000, 'o'));
+    RunResult run = RunKelvane(install);
+    EXPECT_EQ(run.exitCode, 1u);
+    ExpectProblems(run, "No plugins were tested: this folder holds no winamp.exe.\r\n");
+}
+
+TEST(ProblemsFile, EveryFailedLoadWithItsCause)
+{
+    std::string install = MakeHostInstall("problems_loads");
+    const std::string plugins = install + "\\plugins\\";
+    CopyFixture("kelvane_helper.dll", install + "\\kelvane_helper.dll");
+    CopyFixture("problem_needs_helper.dll", plugins + "in_chain.dll");
+    MakeDir(plugins + "in_dir.dll");
+    CopyFixture("plugin_missing_dependency.dll", plugins + "in_direct.dll");
+    WriteBytes(plugins + "in_junk.dll", "this is no program file");
+    CopyFixture("input_nomodule.dll", plugins + "in_nomodule.dll");
+    CopyFixture("input_nullmodule.dll", plugins + "in_null.dll");
+    CopyFixture("input_fails.dll", plugins + "in_refuses.dll");
+    WriteBytes(plugins + "out_arm64.dll", ForeignPe(0xAA64));
+    std::string ne(256, '\0');
+    ne.replace(0, 2, "MZ");
+    ne[0x3C] = (char)0x80;
+    ne.replace(0x80, 2, "NE");
+    WriteBytes(plugins + "out_ne.dll", ne);
+    WriteBytes(plugins + "out_x64.dll", ForeignPe(0x8664));
+    CopyFixture("problem_crashes_in_attach.dll", plugins + "vis_crash.dll");
+    CopyFixture("plugin_ok.dll", plugins + "vis_fine.dll");
+
+    RunResult run = RunKelvane(install);
+    EXPECT_EQ(run.exitCode, 0u);
+    // Codes as Wine 8 gives them; the causes come from reading the files.
+    ExpectProblems(
+        run,
+        LoadEntry("plugins\\in_chain.dll", 126,
+                  "in_chain.dll needs kelvane_helper.dll, which needs kelvane_absent.dll, which "
+                  "is missing.") +
+            LoadEntry("plugins\\in_dir.dll", 5, "It is a folder with a DLL's name.") +
+            LoadEntry("plugins\\in_direct.dll", 126,
+                      "in_direct.dll needs kelvane_absent.dll, which is missing.") +
+            LoadEntry("plugins\\in_junk.dll", 193, "It is no Windows program file at all.") +
+            LoadEntry("plugins\\in_refuses.dll", 1114,
+                      "Its start-up code (DllMain) refused the load.") +
+            LoadEntry("plugins\\out_arm64.dll", 193, "It is a DLL for another processor: ARM64.") +
+            LoadEntry("plugins\\out_ne.dll", 193,
+                      "It is a 16-bit Windows file, which a 32-bit program cannot load.") +
+            LoadEntry("plugins\\out_x64.dll", 193, "It is a DLL for another processor: x64.") +
+            LoadEntry("plugins\\vis_crash.dll", 998, "Its start-up code (DllMain) crashed.") +
+            LoadEntry("kelvane_helper.dll", 126,
+                      "kelvane_helper.dll needs kelvane_absent.dll, which is missing.") +
+            "plugins\\in_nomodule.dll: no input plugin: it exports no winampGetInModule2\r\n"
+            "plugins\\in_null.dll: no input plugin: its winampGetInModule2 gave no module\r\n"
+            "\r\n12 problems found.\r\n");
+}
+
+TEST(ProblemsFile, WhatTheWatcherSawOfEachFilePassedOver)
+{
+    std::string install = MakeHostInstall("problems_watcher");
+    const std::string plugins = install + "\\plugins\\";
+    CopyFixture("plugin_exits_3.dll", plugins + "in_exits.dll");
+    CopyFixture("input_module_crashes.dll", plugins + "in_modcrash.dll");
+    CopyFixture("input_module_hangs.dll", plugins + "in_modhang.dll");
+    CopyFixture("plugin_sleeps.dll", plugins + "gen_sleeps.dll");
+    CopyFixture("plugin_thread_outlives.dll", plugins + "vis_leaky.dll");
+    CopyFixture("plugin_ok.dll", plugins + "vis_later.dll");
+    RunOptions options;
+    options.timeLimitMs = 3000;
+    options.finishGraceMs = 2000;
+    RunResult run = RunKelvane(install, options);
+    EXPECT_EQ(run.exitCode, 0u);
+    const std::string hex = "0x[0-9A-F]{8}";
+    const std::string crash = "\\(exception 0xC0000005 in [a-z_]+\\.dll at offset " + hex + "\\)";
+    const std::string body =
+        "plugins\\\\in_exits\\.dll: it ended the program while loading \\(exit code 3\\); "
+        "passed over since\r\n"
+        // The leaky thread crashes as soon as its module is gone: in the
+        // file's own test, or in the next one.
+        "plugins\\\\vis_leaky\\.dll: (it crashed while loading|a thread it left running crashed "
+        "during a later test) \\(exception 0xC0000005 in vis_leaky\\.dll at offset " + hex +
+        "\\); passed over since\r\n"
+        "plugins\\\\gen_sleeps\\.dll: it hung in its start-up code \\(DllMain\\) for 3000 ms; "
+        "passed over since\r\n"
+        "plugins\\\\in_modcrash\\.dll: its winampGetInModule2 crashed " + crash +
+        "; passed over since\r\n"
+        "plugins\\\\in_modhang\\.dll: its winampGetInModule2 hung for 3000 ms; passed over "
+        "since\r\n"
+        "\r\n5 problems found\\.\r\n";
+    ASSERT_TRUE(run.problemsExists);
+    size_t bodyAt = run.problems.find("\r\n\r\n");
+    ASSERT_NE(bodyAt, std::string::npos);
+    EXPECT_TRUE(std::regex_match(run.problems.substr(bodyAt + 4), std::regex(body)))
+        << run.problems;
+}
+
+}  // namespace

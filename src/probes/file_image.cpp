@@ -29,10 +29,11 @@ bool OpenFileImage(const char* path, FileImage* image)
 
 void CloseFileImage(FileImage* image)
 {
-    if (image->bytes)
-        UnmapViewOfFile(image->bytes);
-    if (image->mapping)
+    if (image->mapping) {
+        if (image->bytes)
+            UnmapViewOfFile(image->bytes);
         CloseHandle(image->mapping);
+    }
     image->bytes = NULL;
     image->size = 0;
     image->mapping = NULL;

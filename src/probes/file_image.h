@@ -10,7 +10,7 @@ const DWORD kMaxFileImageSize = 0x10000000;
 struct FileImage {
     const BYTE* bytes;  // NULL when size is 0
     DWORD size;
-    HANDLE mapping;
+    HANDLE mapping;  // NULL: bytes are not a view of ours (a test's), nothing to unmap
 };
 
 // False when there is no such file (a folder counts as none), it cannot be

@@ -126,9 +126,12 @@ LONG PeFindExport(const PeView* view, const char* name, DWORD ordinal, const cha
         return kExportMissing;
     DWORD index = ordinal - exports->Base;
     if (name) {
-        // Halving ends after 32 steps whatever NumberOfNames says.
+        // Ordinals are 16 bits, so no table holds more names than 65,536;
+        // halving ends after 17 steps and no slot's offset can wrap.
         DWORD low = 0;
         DWORD high = exports->NumberOfNames;
+        if (high > 0x10000)
+            high = 0x10000;
         index = 0xFFFFFFFFu;
         while (low < high) {
             DWORD middle = low + (high - low) / 2;
@@ -150,7 +153,7 @@ LONG PeFindExport(const PeView* view, const char* name, DWORD ordinal, const cha
                 low = middle + 1;
         }
     }
-    if (index >= exports->NumberOfFunctions)
+    if (index >= exports->NumberOfFunctions || index > 0xFFFF)
         return kExportMissing;
     const DWORD* function = (const DWORD*)PeBytesAt(view, exports->AddressOfFunctions + index * 4, 4);
     if (!function || *function == 0)

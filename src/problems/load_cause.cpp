@@ -51,14 +51,16 @@ void NoteChain(LONG depth, const char* tail, const char* what)
     Append(what);
 }
 
-// True the first time name is met as missing.
+// True the first time name is met as missing, while fewer than
+// kMissingNoteLimit are named.
 bool FirstMissing(const char* name)
 {
     for (LONG i = 0; i < gWalk.missingCount; ++i)
         if (lstrcmpiA(gMissing[i], name) == 0)
             return false;
-    if (gWalk.missingCount < kMissingNoteLimit)
-        lstrcpynA(gMissing[gWalk.missingCount++], name, sizeof gMissing[0]);
+    if (gWalk.missingCount >= kMissingNoteLimit)
+        return false;
+    lstrcpynA(gMissing[gWalk.missingCount++], name, sizeof gMissing[0]);
     return true;
 }
 

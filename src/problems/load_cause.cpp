@@ -193,23 +193,25 @@ const char* FileNamePart(const char* path)
     return name;
 }
 
-const char* DescribeKind(LONG kind, WORD machine)
+// What a file that is no 32-bit x86 image is, by its kind and machine.
+void DescribeKind(LONG kind, WORD machine, char* cause, DWORD capacity)
 {
+    const char* what = "damaged PE headers";
     if (kind == kImageNoExecutable)
-        return "It is no Windows program file at all.";
-    if (kind == kImageDos)
-        return "It is a DOS program, no Windows DLL.";
-    if (kind == kImageNe)
-        return "It is a 16-bit Windows file, which a 32-bit program cannot load.";
-    if (machine == IMAGE_FILE_MACHINE_AMD64)
-        return "It is a DLL for another processor: x64.";
-    if (machine == 0xAA64)
-        return "It is a DLL for another processor: ARM64.";
-    if (machine == IMAGE_FILE_MACHINE_IA64)
-        return "It is a DLL for another processor: Itanium.";
-    if (machine != IMAGE_FILE_MACHINE_I386)
-        return "It is a DLL for another processor.";
-    return "Its PE headers are damaged.";
+        what = "no Windows program file at all";
+    else if (kind == kImageDos)
+        what = "a DOS program";
+    else if (kind == kImageNe)
+        what = "a 16-bit Windows file";
+    else if (machine == IMAGE_FILE_MACHINE_AMD64)
+        what = "a DLL for x64";
+    else if (machine == 0xAA64)
+        what = "a DLL for ARM64";
+    else if (machine == IMAGE_FILE_MACHINE_IA64)
+        what = "a DLL for Itanium";
+    else if (machine != IMAGE_FILE_MACHINE_I386)
+        what = "a DLL for another processor";
+    FormatBounded(cause, capacity, "It is %s.", what);
 }
 
 }  // namespace
@@ -233,7 +235,7 @@ void FindLoadCause(const DllSearch* search, const char* path, DWORD code, char* 
     PeView view;
     LONG kind = ReadPeView(image.bytes, image.size, &view);
     if (kind != kImagePeX86) {
-        lstrcpynA(cause, DescribeKind(kind, view.machine), capacity);
+        DescribeKind(kind, view.machine, cause, capacity);
     } else if (code == ERROR_MOD_NOT_FOUND || code == ERROR_PROC_NOT_FOUND) {
         ZeroMemory(&gWalk, sizeof gWalk);
         gWalk.search = search;

@@ -22,6 +22,14 @@ char gProblemText[2048];
 char gCause[1024];
 char gSystemText[512];
 
+// By kind of fault: the file's name, what did it, when, the code, and where
+// a crash was.
+const char* const kFaultForms[3] = {
+    "%s: %s crashed%s (exception 0x%08X%s)\r\n",
+    "%s: %s hung%s for %u ms\r\n",
+    "%s: %s ended the program%s (exit code %u)\r\n",
+};
+
 const char kTitleForm[] = "Plugin problems found by 'Kelvane (External) v2.0' on %s\r\n\r\n";
 
 bool WriteTitle()
@@ -72,12 +80,9 @@ void WriteNotAnInstallProblems()
 
 void EndProblemList()
 {
-    if (gProblemCount == 0)
-        lstrcpynA(gProblemText, "No problems: every file loaded and every input plugin gave its module.\r\n",
-                  sizeof gProblemText);
-    else
-        FormatBounded(gProblemText, sizeof gProblemText, "\r\n%d problem%s found.\r\n",
-                      gProblemCount, gProblemCount == 1 ? "" : "s");
+    FormatBounded(gProblemText, sizeof gProblemText,
+                  gProblemCount ? "\r\nProblems found: %d\r\n" : "No problems found.\r\n",
+                  gProblemCount);
     WriteTextToFile(gProblemsPath, gProblemText, 0);
 }
 
@@ -103,52 +108,35 @@ void NoteLoadFailure(const char* name, const char* fullPath, DWORD code)
 void NotePassedOver(const char* name, LONG stage, const char* fullPath)
 {
     const GuardFault* fault = FindPluginSkipFault(stage, fullPath);
-    const char* what = stage == kStageCall ? "its winampGetInModule2" : "it";
-    const char* when = stage == kStageCall ? "" : " while loading";
-    char place[96];
-    place[0] = '\0';
     if (!fault) {
         FormatBounded(gProblemText, sizeof gProblemText,
                       "%s: not loaded: its path is longer than 259 characters\r\n", name);
         WriteEntry();
         return;
     }
-    if (fault->kind == kFaultCrashed) {
-        if (fault->module[0])
-            FormatBounded(place, sizeof place, " in %s at offset 0x%08X", fault->module,
-                          fault->offset);
-        else
-            FormatBounded(place, sizeof place, " at 0x%08X, in no module", fault->offset);
-    }
-    if (fault->byLeftThread) {
-        FormatBounded(gProblemText, sizeof gProblemText,
-                      fault->kind == kFaultCrashed
-                          ? "%s: a thread it left running crashed during a later test "
-                            "(exception 0x%08X%s); passed over since\r\n"
-                          : "%s: a thread it left running ended the program during a later "
-                            "test (exit code %u); passed over since\r\n",
-                      name, fault->code, place);
-    } else if (fault->kind == kFaultCrashed) {
-        FormatBounded(gProblemText, sizeof gProblemText,
-                      "%s: %s crashed%s (exception 0x%08X%s); passed over since\r\n", name, what,
-                      when, fault->code, place);
-    } else if (fault->kind == kFaultHung) {
-        FormatBounded(gProblemText, sizeof gProblemText,
-                      "%s: %s hung%s for %u ms; passed over since\r\n", name, what,
-                      stage == kStageCall ? "" : " in its start-up code (DllMain)", fault->code);
-    } else {
-        FormatBounded(gProblemText, sizeof gProblemText,
-                      "%s: %s ended the program%s (exit code %u); passed over since\r\n", name,
-                      what, when, fault->code);
-    }
+    LONG kind = fault->kind == kFaultCrashed || fault->kind == kFaultHung ? fault->kind
+                                                                            : kFaultEndedProcess;
+    const char* subject = stage == kStageCall      ? "its winampGetInModule2"
+                          : fault->byLeftThread ? "a thread it left running"
+                                                : "it";
+    const char* when = fault->byLeftThread      ? " during a later test"
+                       : stage == kStageCall    ? ""
+                       : kind == kFaultHung     ? " in its start-up code (DllMain)"
+                                                : " while loading";
+    char place[96];
+    if (fault->module[0])
+        FormatBounded(place, sizeof place, " in %s at offset 0x%08X", fault->module,
+                      fault->offset);
+    else
+        FormatBounded(place, sizeof place, " at 0x%08X, in no module", fault->offset);
+    FormatBounded(gProblemText, sizeof gProblemText, kFaultForms[kind - 1], name, subject, when,
+                  fault->code, place);
     WriteEntry();
 }
 
 void NoteNoInputModule(const char* name, bool exported)
 {
-    FormatBounded(gProblemText, sizeof gProblemText,
-                  "%s: no input plugin: %s\r\n", name,
-                  exported ? "its winampGetInModule2 gave no module"
-                           : "it exports no winampGetInModule2");
+    FormatBounded(gProblemText, sizeof gProblemText, "%s: no input plugin: winampGetInModule2 %s\r\n",
+                  name, exported ? "gave no module" : "is not exported");
     WriteEntry();
 }

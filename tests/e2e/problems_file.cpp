@@ -86,7 +86,7 @@ TEST(ProblemsFile, CleanInstallSaysSoAndReplacesAnOlderLongerFile)
     WriteBytes(install + "\\my_plugin_problems.txt", std::string(6000, 'o') + "\r\nold entry");
     RunResult run = RunKelvane(install);
     EXPECT_EQ(run.exitCode, 0u);
-    ExpectProblems(run, "No problems: every file loaded and every input plugin gave its module.\r\n");
+    ExpectProblems(run, "No problems found.\r\n");
 }
 
 TEST(ProblemsFile, NotAnInstallSaysNothingWasTested)
@@ -134,16 +134,15 @@ TEST(ProblemsFile, EveryFailedLoadWithItsCause)
             LoadEntry("plugins\\in_junk.dll", 193, "It is no Windows program file at all.") +
             LoadEntry("plugins\\in_refuses.dll", 1114,
                       "Its start-up code (DllMain) refused the load.") +
-            LoadEntry("plugins\\out_arm64.dll", 193, "It is a DLL for another processor: ARM64.") +
-            LoadEntry("plugins\\out_ne.dll", 193,
-                      "It is a 16-bit Windows file, which a 32-bit program cannot load.") +
-            LoadEntry("plugins\\out_x64.dll", 193, "It is a DLL for another processor: x64.") +
+            LoadEntry("plugins\\out_arm64.dll", 193, "It is a DLL for ARM64.") +
+            LoadEntry("plugins\\out_ne.dll", 193, "It is a 16-bit Windows file.") +
+            LoadEntry("plugins\\out_x64.dll", 193, "It is a DLL for x64.") +
             LoadEntry("plugins\\vis_crash.dll", 998, "Its start-up code (DllMain) crashed.") +
             LoadEntry("kelvane_helper.dll", 126,
                       "kelvane_helper.dll needs kelvane_absent.dll, which is missing.") +
-            "plugins\\in_nomodule.dll: no input plugin: it exports no winampGetInModule2\r\n"
-            "plugins\\in_null.dll: no input plugin: its winampGetInModule2 gave no module\r\n"
-            "\r\n12 problems found.\r\n");
+            "plugins\\in_nomodule.dll: no input plugin: winampGetInModule2 is not exported\r\n"
+            "plugins\\in_null.dll: no input plugin: winampGetInModule2 gave no module\r\n"
+            "\r\nProblems found: 12\r\n");
 }
 
 TEST(ProblemsFile, WhatTheWatcherSawOfEachFilePassedOver)
@@ -164,20 +163,17 @@ TEST(ProblemsFile, WhatTheWatcherSawOfEachFilePassedOver)
     const std::string hex = "0x[0-9A-F]{8}";
     const std::string crash = "\\(exception 0xC0000005 in [a-z_]+\\.dll at offset " + hex + "\\)";
     const std::string body =
-        "plugins\\\\in_exits\\.dll: it ended the program while loading \\(exit code 3\\); "
-        "passed over since\r\n"
+        "plugins\\\\in_exits\\.dll: it ended the program while loading \\(exit code 3\\)\r\n"
         // The leaky thread crashes as soon as its module is gone: in the
         // file's own test, or in the next one.
         "plugins\\\\vis_leaky\\.dll: (it crashed while loading|a thread it left running crashed "
         "during a later test) \\(exception 0xC0000005 in vis_leaky\\.dll at offset " + hex +
-        "\\); passed over since\r\n"
-        "plugins\\\\gen_sleeps\\.dll: it hung in its start-up code \\(DllMain\\) for 3000 ms; "
-        "passed over since\r\n"
+        "\\)\r\n"
+        "plugins\\\\gen_sleeps\\.dll: it hung in its start-up code \\(DllMain\\) for 3000 ms\r\n"
         "plugins\\\\in_modcrash\\.dll: its winampGetInModule2 crashed " + crash +
-        "; passed over since\r\n"
-        "plugins\\\\in_modhang\\.dll: its winampGetInModule2 hung for 3000 ms; passed over "
-        "since\r\n"
-        "\r\n5 problems found\\.\r\n";
+        "\r\n"
+        "plugins\\\\in_modhang\\.dll: its winampGetInModule2 hung for 3000 ms\r\n"
+        "\r\nProblems found: 5\r\n";
     ASSERT_TRUE(run.problemsExists);
     size_t bodyAt = run.problems.find("\r\n\r\n");
     ASSERT_NE(bodyAt, std::string::npos);

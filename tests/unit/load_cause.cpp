@@ -236,7 +236,7 @@ TEST_F(LoadCause, ADependencyThatIsNoDllAndFilesThatAreNone)
     } cases[] = {
         {"", "It is no Windows program file at all."},
         {"ZM", "It is no Windows program file at all."},
-        {std::string("MZ") + std::string(200, '\0'), "It is a DOS program, no Windows DLL."},
+        {std::string("MZ") + std::string(200, '\0'), "It is a DOS program."},
     };
     for (const Case& c : cases) {
         gFiles[Lower(kPlugin)] = c.bytes;

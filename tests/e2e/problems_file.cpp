@@ -98,6 +98,21 @@ TEST(ProblemsFile, NotAnInstallSaysNothingWasTested)
     ExpectProblems(run, "No plugins were tested: this folder holds no winamp.exe.\r\n");
 }
 
+// A folder in the file's place: the run's problems are not in the folder,
+// so the exit code says the reports are not what this run found; the other
+// two are written whole all the same.
+TEST(ProblemsFile, AFileThatCannotBeWrittenGivesExitCode2)
+{
+    std::string install = MakeHostInstall("problems_unwritable");
+    CopyFixture("input_alpha.dll", install + "\\plugins\\in_alpha.dll");
+    MakeDir(install + "\\my_plugin_problems.txt");
+    RunResult run = RunKelvane(install);
+    EXPECT_EQ(run.exitCode, 2u);
+    EXPECT_FALSE(run.problemsExists);
+    EXPECT_NE(run.report.find("in_alpha.dll\t"), std::string::npos) << run.report;
+    EXPECT_NE(run.compat.find("in_alpha.dll\t"), std::string::npos) << run.compat;
+}
+
 TEST(ProblemsFile, EveryFailedLoadWithItsCause)
 {
     std::string install = MakeHostInstall("problems_loads");

@@ -164,3 +164,38 @@ LONG PeFindExport(const PeView* view, const char* name, DWORD ordinal, const cha
     }
     return kExportFound;
 }
+
+const char* PeManifestAt(const PeView* view, DWORD* length)
+{
+    if (view->directoryCount <= IMAGE_DIRECTORY_ENTRY_RESOURCE)
+        return NULL;
+    DWORD base = view->directories[IMAGE_DIRECTORY_ENTRY_RESOURCE].VirtualAddress;
+    // Type, name, language: three levels, each entry an offset from base;
+    // only the type is chosen, then the first entry of each level is taken.
+    DWORD at = base;
+    for (int level = 0; level < 3; ++level) {
+        const IMAGE_RESOURCE_DIRECTORY* directory =
+            (const IMAGE_RESOURCE_DIRECTORY*)PeBytesAt(view, at, sizeof *directory);
+        if (!directory)
+            return NULL;
+        DWORD count = directory->NumberOfNamedEntries + directory->NumberOfIdEntries;
+        const IMAGE_RESOURCE_DIRECTORY_ENTRY* entry = NULL;
+        for (DWORD i = 0; i < count && i < 64; ++i) {
+            const IMAGE_RESOURCE_DIRECTORY_ENTRY* candidate =
+                (const IMAGE_RESOURCE_DIRECTORY_ENTRY*)PeBytesAt(
+                    view, at + sizeof *directory + i * sizeof *candidate, sizeof *candidate);
+            if (candidate && (level > 0 || candidate->Name == 24)) {
+                entry = candidate;
+                break;
+            }
+        }
+        if (!entry || (level < 2) != ((entry->OffsetToData & 0x80000000u) != 0))
+            return NULL;
+        at = base + (entry->OffsetToData & 0x7FFFFFFFu);
+    }
+    const IMAGE_RESOURCE_DATA_ENTRY* data =
+        (const IMAGE_RESOURCE_DATA_ENTRY*)PeBytesAt(view, at, sizeof(IMAGE_RESOURCE_DATA_ENTRY));
+    const char* text = data ? (const char*)PeBytesAt(view, data->OffsetToData, data->Size) : NULL;
+    *length = text ? data->Size : 0;
+    return text;
+}

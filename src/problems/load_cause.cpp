@@ -214,6 +214,55 @@ void DescribeKind(LONG kind, WORD machine, char* cause, DWORD capacity)
     FormatBounded(cause, capacity, "It is %s.", what);
 }
 
+// Whether the manifest text continues with word at i.
+bool WordAt(const char* text, DWORD length, DWORD i, const char* word)
+{
+    for (; *word; ++word, ++i)
+        if (i >= length || text[i] != *word)
+            return false;
+    return true;
+}
+
+// Appends the value of the attribute (name="...") of the element that
+// starts at i, up to its '>', and a blank before it.
+void AppendAttribute(const char* text, DWORD length, DWORD i, const char* name)
+{
+    for (; i < length && text[i] != '>'; ++i) {
+        if (!WordAt(text, length, i, name))
+            continue;
+        i += (DWORD)lstrlenA(name);
+        char quote = text[i];
+        char value[64];
+        DWORD n = 0;
+        while (++i < length && text[i] != quote && n + 1 < sizeof value)
+            value[n++] = text[i];
+        value[n] = '\0';
+        Append(" ");
+        Append(value);
+        return;
+    }
+}
+
+// "It needs the side-by-side assembly name version processor" for every
+// assembly identity that follows a dependentAssembly of the manifest.
+void DescribeAssemblies(const PeView* view)
+{
+    DWORD length = 0;
+    const char* text = PeManifestAt(view, &length);
+    bool dependent = false;
+    for (DWORD i = 0; text && i < length; ++i) {
+        if (WordAt(text, length, i, "dependentAssembly"))
+            dependent = true;
+        if (!dependent || !WordAt(text, length, i, "<assemblyIdentity"))
+            continue;
+        dependent = false;
+        Append(gWalk.text[0] ? "; it needs" : "It needs the side-by-side assembly");
+        AppendAttribute(text, length, i, "name=");
+        AppendAttribute(text, length, i, "version=");
+        AppendAttribute(text, length, i, "processorArchitecture=");
+    }
+}
+
 }  // namespace
 
 const char* CauseOfLoadError(DWORD code)
@@ -234,19 +283,23 @@ void FindLoadCause(const DllSearch* search, const char* path, DWORD code, char* 
         return;
     PeView view;
     LONG kind = ReadPeView(image.bytes, image.size, &view);
+    ZeroMemory(&gWalk, sizeof gWalk);
+    gWalk.search = search;
+    gWalk.checkFunctions = code == ERROR_PROC_NOT_FOUND;
+    gWalk.text = cause;
+    gWalk.capacity = capacity;
+    gWalk.chain[0] = FileNamePart(path);
     if (kind != kImagePeX86) {
         DescribeKind(kind, view.machine, cause, capacity);
-    } else if (code == ERROR_MOD_NOT_FOUND || code == ERROR_PROC_NOT_FOUND) {
-        ZeroMemory(&gWalk, sizeof gWalk);
-        gWalk.search = search;
-        gWalk.checkFunctions = code == ERROR_PROC_NOT_FOUND;
-        gWalk.text = cause;
-        gWalk.capacity = capacity;
-        gWalk.chain[0] = FileNamePart(path);
+        return CloseFileImage(&image);
+    }
+    if (code == ERROR_MOD_NOT_FOUND || code == ERROR_PROC_NOT_FOUND) {
         FirstVisit(path);
         WalkImports(&view, 0);
-        if (cause[0])
-            Append(".");
+    } else if (code == ERROR_SXS_CANT_GEN_ACTCTX) {
+        DescribeAssemblies(&view);
     }
+    if (cause[0])
+        Append(".");
     CloseFileImage(&image);
 }

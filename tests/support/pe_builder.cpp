@@ -110,6 +110,23 @@ std::string BuildDll(const BuiltDll& dll)
         Put32(bytes, kBuiltDirectoriesOffset + 13 * 8 + 4, 32);
     }
 
+    if (!dll.manifest.empty()) {
+        // Three levels, one entry each, offsets from the root; then the data entry.
+        DWORD root = Append(bytes, std::string(3 * 24 + 16, '\0'));
+        const DWORD ids[3] = {24, 2, 1033};
+        for (DWORD level = 0; level < 3; ++level) {
+            DWORD at = root + level * 24;
+            Put16(bytes, at + 14, 1);  // NumberOfIdEntries
+            Put32(bytes, at + 16, ids[level]);
+            Put32(bytes, at + 20, (level < 2 ? 0x80000000u : 0) + (level + 1) * 24);
+        }
+        DWORD text = Append(bytes, dll.manifest);
+        Put32(bytes, root + 72, text);
+        Put32(bytes, root + 76, (DWORD)dll.manifest.size());
+        Put32(bytes, kBuiltDirectoriesOffset + 2 * 8, root);
+        Put32(bytes, kBuiltDirectoriesOffset + 2 * 8 + 4, (DWORD)bytes.size() - root);
+    }
+
     while (bytes.size() % 4)
         bytes += '\0';
     Put32(bytes, optional + 60, (DWORD)bytes.size());  // SizeOfHeaders: the whole file

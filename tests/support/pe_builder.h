@@ -1,7 +1,7 @@
 // Small 32-bit x86 DLL images built in memory for the reader's tests: the
 // headers claim the whole file, so every rva is the offset itself, and the
 // tables hold what a case names (imports by name or ordinal, exports that
-// may forward, a delay-load entry).
+// may forward, a delay-load entry, a manifest).
 #pragma once
 
 #include <windows.h>
@@ -25,6 +25,7 @@ struct BuiltDll {
     std::vector<BuiltImport> imports;
     std::vector<BuiltExport> exports;  // given in sorted order
     std::string delayLoaded;           // a DLL named in the delay-load table
+    std::string manifest;              // the text of a manifest resource (type 24, name 2)
 };
 
 std::string BuildDll(const BuiltDll& dll);

@@ -72,6 +72,10 @@ LONG ReadAll(const std::string& bytes, int* imports = nullptr)
     const char* forward;
     PeFindExport(&view, "Name", 0, &forward);
     PeFindExport(&view, NULL, 3, &forward);
+    DWORD length = 0;
+    const char* manifest = PeManifestAt(&view, &length);
+    if (manifest)
+        EXPECT_LE((const BYTE*)manifest + length, image.data() + image.size());
     if (imports)
         *imports = count;
     return kind;
@@ -115,7 +119,11 @@ TEST(PeReader, MalformedImagesReadNothingOutsideTheFile)
     BuiltDll dll;
     dll.imports = {{"a.dll", {"One", "#2"}}, {"b.dll", {"Two"}}};
     dll.exports = {{"Name", ""}, {"Other", "x.Y"}};
+    dll.manifest = "<assembly/>";
     const std::string good = BuildDll(dll);
+    DWORD resources = 0;
+    for (int i = 0; i < 4; ++i)
+        resources |= (DWORD)(BYTE)good[kBuiltDirectoriesOffset + 16 + i] << (8 * i);
     const DWORD directories = kBuiltDirectoriesOffset;
     int imports = 0;
     EXPECT_EQ(ReadAll(good, &imports), kImagePeX86);
@@ -138,6 +146,10 @@ TEST(PeReader, MalformedImagesReadNothingOutsideTheFile)
         {"import table past the end", directories + 8, 0xFFFFFFF0, false},
         {"export table past the end", directories, 0xFFFFFFF0, false},
         {"headers claim 4 GiB", kBuiltNtOffset + 24 + 60, 0xFFFFFFFF, false},
+        {"resource entry that leads back to the root", resources + 20, 0x80000000, false},
+        {"resource entry past the end", resources + 20, 0xFFFFFFFF, false},
+        {"manifest longer than the file", resources + 76, 0xFFFFFF00, false},
+        {"manifest past the end", resources + 72, 0xFFFFFF00, false},
         {"cut in the import table", (DWORD)good.size() - 60, 0, true},
         {"cut in the strings", (DWORD)good.size() - 3, 0, true},
     };
@@ -190,6 +202,22 @@ TEST(PeReader, HugeCountsEndAtTheirCaps)
     const char* forward;
     EXPECT_EQ(PeFindExport(&view, "Zzz", 0, &forward), kExportMissing);
     EXPECT_EQ(PeFindExport(&view, NULL, 0x7FFFFFFF, &forward), kExportMissing);
+}
+
+TEST(PeReader, TheManifestResource)
+{
+    BuiltDll dll;
+    dll.manifest = "<assembly>text</assembly>";
+    GuardedImage image(BuildDll(dll));
+    PeView view;
+    ASSERT_EQ(ReadPeView(image.data(), image.size(), &view), kImagePeX86);
+    DWORD length = 0;
+    const char* manifest = PeManifestAt(&view, &length);
+    ASSERT_NE(manifest, nullptr);
+    EXPECT_EQ(std::string(manifest, length), dll.manifest);
+    GuardedImage none(BuildDll({}));
+    ReadPeView(none.data(), none.size(), &view);
+    EXPECT_EQ(PeManifestAt(&view, &length), nullptr);
 }
 
 TEST(PeReader, ExportsByNameOrdinalAndForward)

@@ -9,7 +9,6 @@
 namespace {
 
 DllSearch gProcessSearch;
-bool gProcessSearchReady;
 char gSystemFolder[MAX_PATH];
 char gWindowsFolder[MAX_PATH];
 char gSystem16Folder[MAX_PATH];
@@ -71,9 +70,8 @@ LONG FindDll(const DllSearch* search, const char* name, char* path, FileImage* i
 const DllSearch* GetProcessDllSearch()
 {
     DllSearch* search = &gProcessSearch;
-    if (gProcessSearchReady)
+    if (search->openImage)
         return search;
-    gProcessSearchReady = true;
     search->findLoadedModule = FindProcessModule;
     search->openImage = OpenFileImage;
     OSVERSIONINFOA version;

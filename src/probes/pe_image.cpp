@@ -53,13 +53,10 @@ LONG ReadPeView(const BYTE* bytes, DWORD size, PeView* view)
     view->directoryCount = (optionalSize - directoriesAt) / sizeof(IMAGE_DATA_DIRECTORY);
     if (view->directoryCount > nt->OptionalHeader.NumberOfRvaAndSizes)
         view->directoryCount = nt->OptionalHeader.NumberOfRvaAndSizes;
+    // A section table that runs past the file's end is read as none.
     DWORD sectionsAt = optionalAt + optionalSize;
     DWORD count = nt->FileHeader.NumberOfSections;
-    if (count > kMaxPeSections)
-        count = kMaxPeSections;
-    if (sectionsAt <= size && count > (size - sectionsAt) / sizeof(IMAGE_SECTION_HEADER))
-        count = (size - sectionsAt) / sizeof(IMAGE_SECTION_HEADER);
-    if (sectionsAt <= size) {
+    if (count <= kMaxPeSections && Fits(sectionsAt, count * sizeof(IMAGE_SECTION_HEADER), size)) {
         view->sections = (const IMAGE_SECTION_HEADER*)(bytes + sectionsAt);
         view->sectionCount = count;
     }

@@ -25,7 +25,7 @@ struct ChainWalk {
 };
 
 ChainWalk gWalk;
-char gMissing[kMissingNoteLimit][64];
+char gMissing[kMissingNoteLimit][MAX_PATH];
 char gSeen[kDllLookupLimit][MAX_PATH];
 
 void Append(const char* piece)
@@ -51,26 +51,16 @@ void NoteChain(LONG depth, const char* tail, const char* what)
     Append(what);
 }
 
-// True the first time name is met as missing, while fewer than
-// kMissingNoteLimit are named.
-bool FirstMissing(const char* name)
+// True the first time text is met in a list of texts, while the list has
+// room for it (limit).
+bool FirstTime(char (*list)[MAX_PATH], LONG* count, LONG limit, const char* text)
 {
-    for (LONG i = 0; i < gWalk.missingCount; ++i)
-        if (lstrcmpiA(gMissing[i], name) == 0)
+    for (LONG i = 0; i < *count; ++i)
+        if (lstrcmpiA(list[i], text) == 0)
             return false;
-    if (gWalk.missingCount >= kMissingNoteLimit)
+    if (*count >= limit)
         return false;
-    lstrcpynA(gMissing[gWalk.missingCount++], name, sizeof gMissing[0]);
-    return true;
-}
-
-bool FirstVisit(const char* path)
-{
-    for (LONG i = 0; i < gWalk.seenCount; ++i)
-        if (lstrcmpiA(gSeen[i], path) == 0)
-            return false;
-    if (gWalk.seenCount < kDllLookupLimit)
-        lstrcpynA(gSeen[gWalk.seenCount++], path, MAX_PATH);
+    lstrcpynA(list[(*count)++], text, MAX_PATH);
     return true;
 }
 
@@ -83,7 +73,7 @@ LONG LookUp(LONG depth, char* path, FileImage* image, PeView* dll)
     ++gWalk.lookups;
     LONG found = FindDll(gWalk.search, gWalk.chain[depth], path, image);
     if (found == kDllMissing) {
-        if (FirstMissing(gWalk.chain[depth]))
+        if (FirstTime(gMissing, &gWalk.missingCount, kMissingNoteLimit, gWalk.chain[depth]))
             NoteChain(depth, "is missing", "");
     } else if (found != kDllBuiltIn &&
                ReadPeView(image->bytes, image->size, dll) != kImagePeX86) {
@@ -174,7 +164,7 @@ void WalkImports(const PeView* importer, LONG depth)
             continue;
         if (gWalk.checkFunctions)
             CheckImports(importer, import, &dll, depth + 1);
-        if (found == kDllFile && depth + 1 < kChainDepthLimit && FirstVisit(path))
+        if (found == kDllFile && depth + 1 < kChainDepthLimit && FirstTime(gSeen, &gWalk.seenCount, kDllLookupLimit, path))
             WalkImports(&dll, depth + 1);
         CloseFileImage(&image);
     }
@@ -294,7 +284,7 @@ void FindLoadCause(const DllSearch* search, const char* path, DWORD code, char* 
         return CloseFileImage(&image);
     }
     if (code == ERROR_MOD_NOT_FOUND || code == ERROR_PROC_NOT_FOUND) {
-        FirstVisit(path);
+        FirstTime(gSeen, &gWalk.seenCount, kDllLookupLimit, path);
         WalkImports(&view, 0);
     } else if (code == ERROR_SXS_CANT_GEN_ACTCTX) {
         DescribeAssemblies(&view);

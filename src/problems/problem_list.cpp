@@ -123,12 +123,10 @@ void NotePassedOver(const char* name, LONG stage, const char* fullPath)
                        : stage == kStageCall    ? ""
                        : kind == kFaultHung     ? " in its start-up code (DllMain)"
                                                 : " while loading";
+    // An address no module of the run held is given bare.
     char place[96];
-    if (fault->module[0])
-        FormatBounded(place, sizeof place, " in %s at offset 0x%08X", fault->module,
-                      fault->offset);
-    else
-        FormatBounded(place, sizeof place, " at 0x%08X, in no module", fault->offset);
+    FormatBounded(place, sizeof place, fault->module[0] ? " in %s at offset 0x%08X" : "%s at 0x%08X",
+                  fault->module, fault->offset);
     FormatBounded(gProblemText, sizeof gProblemText, kFaultForms[kind - 1], name, subject, when,
                   fault->code, place);
     WriteEntry();

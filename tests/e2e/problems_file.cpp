@@ -160,35 +160,51 @@ TEST(ProblemsFile, EveryFailedLoadWithItsCause)
             "\r\nProblems found: 12\r\n");
 }
 
+// Every misbehaving fixture at once. A plug-in that only keeps the finished
+// worker from ending (gen_pinned) is no problem of the reports: it has no
+// entry. The stack overflow is caught by the loader the first time in a
+// process, so its load fails with 1001 and no worker is lost.
 TEST(ProblemsFile, WhatTheWatcherSawOfEachFilePassedOver)
 {
     std::string install = MakeHostInstall("problems_watcher");
     const std::string plugins = install + "\\plugins\\";
     CopyFixture("plugin_exits_3.dll", plugins + "in_exits.dll");
+    CopyFixture("plugin_exits_0.dll", plugins + "in_exits0.dll");
+    CopyFixture("plugin_exits_1.dll", plugins + "in_exits1.dll");
     CopyFixture("input_module_crashes.dll", plugins + "in_modcrash.dll");
     CopyFixture("input_module_hangs.dll", plugins + "in_modhang.dll");
-    CopyFixture("plugin_sleeps.dll", plugins + "gen_sleeps.dll");
-    CopyFixture("plugin_thread_outlives.dll", plugins + "vis_leaky.dll");
     CopyFixture("plugin_ok.dll", plugins + "vis_later.dll");
+    CopyFixture("plugin_thread_outlives.dll", plugins + "vis_leaky.dll");
+    CopyFixture("plugin_overflows.dll", plugins + "vis_overflow.dll");
+    CopyFixture("plugin_deadlocks.dll", plugins + "gen_deadlocks.dll");
+    CopyFixture("plugin_pinned_blocks.dll", plugins + "gen_pinned.dll");
+    CopyFixture("plugin_sleeps.dll", plugins + "gen_sleeps.dll");
     RunOptions options;
     options.timeLimitMs = 3000;
     options.finishGraceMs = 2000;
     RunResult run = RunKelvane(install, options);
     EXPECT_EQ(run.exitCode, 0u);
     const std::string hex = "0x[0-9A-F]{8}";
-    const std::string crash = "\\(exception 0xC0000005 in [a-z_]+\\.dll at offset " + hex + "\\)";
+    const std::string ended = ": it ended the program while loading \\(exit code ";
+    const std::string hung = ": it hung in its start-up code \\(DllMain\\) for 3000 ms\r\n";
+    std::string overflow = LoadEntry("plugins\\vis_overflow.dll", 1001,
+                                     "Its start-up code (DllMain) crashed.");
+    overflow = std::regex_replace(overflow, std::regex("[.()\\\\\\[\\]*+?^$|{}]"), "\\$&");
     const std::string body =
-        "plugins\\\\in_exits\\.dll: it ended the program while loading \\(exit code 3\\)\r\n"
+        "plugins\\\\in_exits\\.dll" + ended + "3\\)\r\n"
+        "plugins\\\\in_exits0\\.dll" + ended + "0\\)\r\n"
+        "plugins\\\\in_exits1\\.dll" + ended + "1\\)\r\n"
         // The leaky thread crashes as soon as its module is gone: in the
-        // file's own test, or in the next one.
+        // file's own test, or in a later one.
         "plugins\\\\vis_leaky\\.dll: (it crashed while loading|a thread it left running crashed "
         "during a later test) \\(exception 0xC0000005 in vis_leaky\\.dll at offset " + hex +
-        "\\)\r\n"
-        "plugins\\\\gen_sleeps\\.dll: it hung in its start-up code \\(DllMain\\) for 3000 ms\r\n"
-        "plugins\\\\in_modcrash\\.dll: its winampGetInModule2 crashed " + crash +
-        "\r\n"
+        "\\)\r\n" + overflow +
+        "plugins\\\\gen_deadlocks\\.dll" + hung +
+        "plugins\\\\gen_sleeps\\.dll" + hung +
+        "plugins\\\\in_modcrash\\.dll: its winampGetInModule2 crashed \\(exception 0xC0000005 in "
+        "in_modcrash\\.dll at offset " + hex + "\\)\r\n"
         "plugins\\\\in_modhang\\.dll: its winampGetInModule2 hung for 3000 ms\r\n"
-        "\r\nProblems found: 5\r\n";
+        "\r\nProblems found: 9\r\n";
     ASSERT_TRUE(run.problemsExists);
     size_t bodyAt = run.problems.find("\r\n\r\n");
     ASSERT_NE(bodyAt, std::string::npos);

@@ -12,6 +12,7 @@
 
 #include "support/e2e.h"
 #include "support/expected_texts.h"
+#include "support/pe_builder.h"
 
 using namespace e2e;
 
@@ -158,6 +159,60 @@ TEST(ProblemsFile, EveryFailedLoadWithItsCause)
             "plugins\\in_nomodule.dll: no input plugin: winampGetInModule2 is not exported\r\n"
             "plugins\\in_null.dll: no input plugin: winampGetInModule2 gave no module\r\n"
             "\r\nProblems found: 12\r\n");
+}
+
+// Hostile images: imports that loop back to the plug-in, a chain of DLLs
+// deeper than the look follows, hundreds of imports of missing DLLs, and
+// exports that forward in a circle. Whatever the loader makes of them, the
+// run ends normally, each has its entry, the look stays within its limits,
+// and the other reports mark them as any file that does not load.
+TEST(ProblemsFile, HostileImagesCostNoMoreThanTheirEntries)
+{
+    std::string install = MakeHostInstall("problems_hostile");
+    const std::string plugins = install + "\\plugins\\";
+    BuiltDll loop;
+    loop.imports = {{"kv_loop_b.dll", {"F"}}};
+    loop.exports = {{"F", "kv_loop_b.F"}};
+    WriteBytes(plugins + "in_loop.dll", BuildDll(loop));
+    BuiltDll back;
+    back.imports = {{"in_loop.dll", {"F"}}, {"kv_loop_b.dll", {"F"}}};
+    back.exports = {{"F", "in_loop.F"}};
+    WriteBytes(install + "\\kv_loop_b.dll", BuildDll(back));
+    BuiltDll many;
+    for (int i = 0; i < 300; ++i)
+        many.imports.push_back({"kv_gone" + std::to_string(i) + ".dll", {"F", "#1"}});
+    WriteBytes(plugins + "in_many.dll", BuildDll(many));
+    BuiltDll deep;
+    deep.imports = {{"kv_deep1.dll", {"F"}}};
+    WriteBytes(plugins + "in_deep.dll", BuildDll(deep));
+    for (int i = 1; i <= 20; ++i) {
+        BuiltDll next;
+        next.imports = {{"kv_deep" + std::to_string(i + 1) + ".dll", {"F"}}};
+        WriteBytes(install + "\\kv_deep" + std::to_string(i) + ".dll", BuildDll(next));
+    }
+
+    RunResult run = RunKelvane(install);
+    EXPECT_EQ(run.exitCode, 0u);
+    for (const char* name : {"in_deep.dll", "in_loop.dll", "in_many.dll", "kv_loop_b.dll"})
+        EXPECT_NE(run.report.find(std::string(name) + "\t(") , std::string::npos) << name;
+    EXPECT_EQ(run.report.find("in_many.dll\t(") , run.report.find("in_many.dll\t(1"));
+    // One entry for each of the 24 files (the 21 helpers of the install
+    // folder fail their loads too), each one or two lines. Wine's own loader
+    // runs out of stack on the circle of forwarders and takes the worker
+    // down with it: the watcher passes in_loop.dll over.
+    const std::string entry =
+        "[^\r\n]+: (does not load, error [0-9]+[^\r\n]*\r\n(    [^\r\n]*\r\n)?|it crashed "
+        "while loading [^\r\n]*\r\n)";
+    std::string body = run.problems.substr(run.problems.find("\r\n\r\n") + 4);
+    EXPECT_TRUE(std::regex_match(body, std::regex("(" + entry + "){24}\r\nProblems found: 24\r\n")))
+        << run.problems;
+    EXPECT_LT(run.problems.size(), 24u * 1100u);
+    EXPECT_NE(body.find("in_many.dll needs kv_gone15.dll, which is missing"), std::string::npos);
+    EXPECT_EQ(body.find("kv_gone16.dll"), std::string::npos);  // 16 missing DLLs are named
+    // kv_deep13 is 8 files above the missing kv_deep21.dll, kv_deep12 is 9.
+    EXPECT_NE(body.find("kv_deep13.dll needs kv_deep14.dll, which needs"), std::string::npos);
+    EXPECT_EQ(body.find("kv_deep12.dll needs"), std::string::npos);
+    EXPECT_NE(run.compat.find("found 0 installed input plugins"), std::string::npos) << run.compat;
 }
 
 // Every misbehaving fixture at once. A plug-in that only keeps the finished

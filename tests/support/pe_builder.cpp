@@ -127,9 +127,22 @@ std::string BuildDll(const BuiltDll& dll)
         Put32(bytes, kBuiltDirectoriesOffset + 2 * 8 + 4, (DWORD)bytes.size() - root);
     }
 
-    while (bytes.size() % 4)
+    // Enough for a loader to map it: a base, equal section and file
+    // alignments, the image size, and a subsystem.
+    while (bytes.size() % 0x200)
         bytes += '\0';
+    Put32(bytes, optional + 28, 0x10000000);           // ImageBase
+    Put32(bytes, optional + 32, 0x200);                // SectionAlignment
+    Put32(bytes, optional + 36, 0x200);                // FileAlignment
+    Put16(bytes, optional + 40, 4);                    // MajorOperatingSystemVersion
+    Put16(bytes, optional + 48, 4);                    // MajorSubsystemVersion
+    Put32(bytes, optional + 56, (DWORD)bytes.size());  // SizeOfImage
     Put32(bytes, optional + 60, (DWORD)bytes.size());  // SizeOfHeaders: the whole file
+    Put16(bytes, optional + 68, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    Put32(bytes, optional + 72, 0x100000);             // stack and heap reserve and commit
+    Put32(bytes, optional + 76, 0x1000);
+    Put32(bytes, optional + 80, 0x100000);
+    Put32(bytes, optional + 84, 0x1000);
     return bytes;
 }
 

@@ -80,13 +80,15 @@ const DllSearch* GetProcessDllSearch()
         GetVersionExA(&version) && AreApiSetsBuiltIn(version.dwMajorVersion, version.dwMinorVersion);
 
     AddFolder(search, GetProgramFolder());
-    if (GetSystemDirectoryA(gSystemFolder, MAX_PATH) < MAX_PATH)
-        AddFolder(search, gSystemFolder);
-    if (GetWindowsDirectoryA(gWindowsFolder, MAX_PATH) < MAX_PATH) {
+    // The system's two folders always fit in MAX_PATH; a failed call leaves
+    // the zeroed buffer empty and the folder is left out.
+    GetSystemDirectoryA(gSystemFolder, MAX_PATH);
+    AddFolder(search, gSystemFolder);
+    GetWindowsDirectoryA(gWindowsFolder, MAX_PATH);
+    if (gWindowsFolder[0])
         FormatBounded(gSystem16Folder, MAX_PATH, "%s\\system", gWindowsFolder);
-        AddFolder(search, gSystem16Folder);
-        AddFolder(search, gWindowsFolder);
-    }
+    AddFolder(search, gSystem16Folder);
+    AddFolder(search, gWindowsFolder);
     if (GetCurrentDirectoryA(MAX_PATH, gCurrentFolder) < MAX_PATH)
         AddFolder(search, gCurrentFolder);
     DWORD length = GetEnvironmentVariableA("PATH", gPathFolders, sizeof gPathFolders);

@@ -184,24 +184,21 @@ const char* FileNamePart(const char* path)
 }
 
 // What a file that is no 32-bit x86 image is, by its kind and machine.
-void DescribeKind(LONG kind, WORD machine, char* cause, DWORD capacity)
+const char* DescribeKind(LONG kind, WORD machine)
 {
-    const char* what = "damaged PE headers";
     if (kind == kImageNoExecutable)
-        what = "no Windows program file at all";
-    else if (kind == kImageDos)
-        what = "a DOS program";
-    else if (kind == kImageNe)
-        what = "a 16-bit Windows file";
-    else if (machine == IMAGE_FILE_MACHINE_AMD64)
-        what = "a DLL for x64";
-    else if (machine == 0xAA64)
-        what = "a DLL for ARM64";
-    else if (machine == IMAGE_FILE_MACHINE_IA64)
-        what = "a DLL for Itanium";
-    else if (machine != IMAGE_FILE_MACHINE_I386)
-        what = "a DLL for another processor";
-    FormatBounded(cause, capacity, "It is %s.", what);
+        return "no Windows program file at all";
+    if (kind == kImageDos)
+        return "a DOS program";
+    if (kind == kImageNe)
+        return "a 16-bit Windows file";
+    if (machine == IMAGE_FILE_MACHINE_AMD64)
+        return "a DLL for x64";
+    if (machine == 0xAA64)
+        return "a DLL for ARM64";
+    if (machine == IMAGE_FILE_MACHINE_IA64)
+        return "a DLL for Itanium";
+    return machine == IMAGE_FILE_MACHINE_I386 ? "damaged PE headers" : "a DLL for another processor";
 }
 
 // Whether the manifest text continues with word at i.
@@ -280,10 +277,9 @@ void FindLoadCause(const DllSearch* search, const char* path, DWORD code, char* 
     gWalk.capacity = capacity;
     gWalk.chain[0] = FileNamePart(path);
     if (kind != kImagePeX86) {
-        DescribeKind(kind, view.machine, cause, capacity);
-        return CloseFileImage(&image);
-    }
-    if (code == ERROR_MOD_NOT_FOUND || code == ERROR_PROC_NOT_FOUND) {
+        Append("It is ");
+        Append(DescribeKind(kind, view.machine));
+    } else if (code == ERROR_MOD_NOT_FOUND || code == ERROR_PROC_NOT_FOUND) {
         FirstTime(gSeen, &gWalk.seenCount, kDllLookupLimit, path);
         WalkImports(&view, 0);
     } else if (code == ERROR_SXS_CANT_GEN_ACTCTX) {

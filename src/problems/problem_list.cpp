@@ -48,16 +48,15 @@ void WriteEntry()
     WriteTextToFile(gProblemsPath, gProblemText, 0);
 }
 
-// The system's own text for the code, its line break cut; "" when it has
-// none.
+// The system's own text for the code, its line break and trailing blanks
+// cut; "" when it has none.
 const char* SystemTextOf(DWORD code)
 {
     DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                   NULL, code, 0, gSystemText, sizeof gSystemText, NULL);
     if (length >= sizeof gSystemText)
         length = 0;
-    while (length && (gSystemText[length - 1] == '\r' || gSystemText[length - 1] == '\n' ||
-                      gSystemText[length - 1] == ' '))
+    while (length && (BYTE)gSystemText[length - 1] <= ' ')
         --length;
     gSystemText[length] = '\0';
     return gSystemText;

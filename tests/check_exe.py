@@ -43,6 +43,10 @@ XP_FUNCTIONS = {
         # A program folder the ANSI code page cannot spell, and the run lock.
         "GetModuleFileNameW", "GetShortPathNameW", "WideCharToMultiByte",
         "SetCurrentDirectoryW", "CreateProcessW",
+        # The problems file: reading files without loading them, the loader's
+        # search folders, the system's error texts.
+        "FormatMessageA", "GetCurrentDirectoryA", "GetEnvironmentVariableA", "GetFileSize",
+        "GetWindowsDirectoryA",
         # Memory moves and fills without a C runtime; errors.
         "RtlFillMemory", "RtlMoveMemory", "RtlZeroMemory", "GetLastError", "SetLastError",
     },

@@ -12,6 +12,7 @@
 #include "guard/run_checkpoint.h"
 #include "output/format_bounded.h"
 #include "output/text_file.h"
+#include "problems/problem_list.h"
 #include "report/plugin_listing.h"
 #include "report/report_header.h"
 
@@ -59,14 +60,18 @@ UINT RunReports()
     }
     if (!install) {
         InputPluginCompatList();
+        WriteNotAnInstallProblems();
         return kExitNotAnInstall;
     }
 
     bool reportWritten = (gCheckpointFlags & kReportFirstWriteOk) != 0;
+    bool problemsWritten = BeginProblemList();
     if (!resume || resume->phase == kPhaseListing) {
         ListPluginCategories(gReportPath);
         WritePluginSummary(gReportPath);
     }
     bool compatWritten = InputPluginCompatList();
-    return reportWritten && compatWritten ? kExitFullRun : kExitReportsNotFound;
+    EndProblemList();
+    return reportWritten && compatWritten && problemsWritten ? kExitFullRun
+                                                             : kExitReportsNotFound;
 }

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 // Runs every phase and returns the exit code (app/exit_codes.h): 0 after a
-// full run, 1 when the program folder holds no winamp.exe, 2 when a report's
-// first write failed or no spelling of the program folder serves. The
-// caller ends the process with it.
+// full run, 1 when the program folder holds no winamp.exe, 2 when the first
+// write of a report (the problems file's included) failed or no spelling of
+// the program folder serves. The caller ends the process with it.
 UINT RunReports();

@@ -18,6 +18,7 @@
 #include "output/format_bounded.h"
 #include "output/text_file.h"
 #include "probes/date_time_stamp.h"
+#include "problems/problem_list.h"
 
 namespace {
 
@@ -31,17 +32,27 @@ char gCompatText[2048];
 
 // True when the plug-in hands out its input module; the record it points to
 // is never read. A plug-in whose call killed or stalled an earlier worker
-// is taken for one that hands out none.
-bool HandsOutInModule(HMODULE module, const char* path)
+// is taken for one that hands out none. Each no is an entry of the problems
+// file, under the name the listing gives the file.
+bool HandsOutInModule(HMODULE module, const char* path, const char* fileName)
 {
+    char name[MAX_PATH];
+    FormatBounded(name, sizeof name, "plugins\\%s", fileName);
     FARPROC proc = GetProcAddress(module, "winampGetInModule2");
-    if (!proc || IsPluginSkipped(kStageCall, path))
+    if (proc && IsPluginSkipped(kStageCall, path)) {
+        NotePassedOver(name, kStageCall, path);
         return false;
-    GetInModuleFunction getInModule =
-        reinterpret_cast<GetInModuleFunction>(reinterpret_cast<void (*)()>(proc));
-    BeginPluginTest(kReportCompatList, kStageCall, path);
-    bool handsOut = getInModule() != NULL;
-    BeginPluginTest(kReportCompatList, kStageLoad, path);
+    }
+    bool handsOut = false;
+    if (proc) {
+        GetInModuleFunction getInModule =
+            reinterpret_cast<GetInModuleFunction>(reinterpret_cast<void (*)()>(proc));
+        BeginPluginTest(kReportCompatList, kStageCall, path);
+        handsOut = getInModule() != NULL;
+        BeginPluginTest(kReportCompatList, kStageLoad, path);
+    }
+    if (!handsOut)
+        NoteNoInputModule(name, proc != NULL);
     return handsOut;
 }
 
@@ -65,6 +76,7 @@ void NoteCompatCheckpoint(LONG entry, const char* path, int listed, int metadata
     point.entry = entry;
     point.pathHash = HashPathKey(path);
     point.listed = listed;
+    point.problems = gProblemCount;
     point.metadataCapable = metadataCapable;
     RecordCheckpoint(&point);
 }
@@ -150,7 +162,7 @@ bool InputPluginCompatList()
                 continue;
             }
             NoteLoadedModule(module, gEntryPath);
-            if (!HandsOutInModule(module, gEntryPath)) {
+            if (!HandsOutInModule(module, gEntryPath, found.cFileName)) {
                 FreeLibrary(module);
                 EndPluginTest();
                 continue;

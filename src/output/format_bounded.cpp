@@ -1,4 +1,4 @@
-// FormatBounded renders its six conversions itself instead of handing them
+// FormatBounded renders its conversions itself instead of handing them
 // to the C runtime: the runtimes of the Windows versions we run on round
 // "%.2f" differently, and the reports must read the same everywhere. The
 // fixed-point rule is the classic one: take the value's 17 significant
@@ -32,16 +32,18 @@ void PutText(Sink* sink, const char* text)
         PutChar(sink, *text++);
 }
 
-void PutDecimal(Sink* sink, int value, int width)
+// An unsigned value, or a signed one (signedValue) whose sign goes in front.
+void PutDecimal(Sink* sink, unsigned int value, bool signedValue, int width)
 {
     char digits[12];
     int count = 0;
-    unsigned int magnitude = value < 0 ? 0u - (unsigned int)value : (unsigned int)value;
+    bool negative = signedValue && (int)value < 0;
+    unsigned int magnitude = negative ? 0u - value : value;
     do {
         digits[count++] = (char)('0' + magnitude % 10);
         magnitude /= 10;
     } while (magnitude);
-    if (value < 0)
+    if (negative)
         digits[count++] = '-';
     for (int pad = count; pad < width; ++pad)
         PutChar(sink, ' ');
@@ -49,15 +51,16 @@ void PutDecimal(Sink* sink, int value, int width)
         PutChar(sink, digits[--count]);
 }
 
-void PutHex4(Sink* sink, unsigned int value)
+// At least width digits, zero-padded; lower or upper case letters.
+void PutHex(Sink* sink, unsigned int value, int width, const char* letters)
 {
     char digits[8];
     int count = 0;
     do {
-        digits[count++] = "0123456789abcdef"[value & 15];
+        digits[count++] = letters[value & 15];
         value >>= 4;
     } while (value);
-    for (int pad = count; pad < 4; ++pad)
+    for (int pad = count; pad < width; ++pad)
         PutChar(sink, '0');
     while (count)
         PutChar(sink, digits[--count]);
@@ -249,14 +252,17 @@ HRESULT FormatBounded(char* destination, unsigned int capacity, const char* form
             const char* text = va_arg(args, const char*);
             PutText(&sink, text ? text : "(null)");
             p += 1;
-        } else if (p[1] == 'd') {
-            PutDecimal(&sink, va_arg(args, int), 0);
+        } else if (p[1] == 'd' || p[1] == 'u') {
+            PutDecimal(&sink, va_arg(args, unsigned int), p[1] == 'd', 0);
             p += 1;
         } else if (p[1] == '2' && p[2] == 'd') {
-            PutDecimal(&sink, va_arg(args, int), 2);
+            PutDecimal(&sink, va_arg(args, unsigned int), true, 2);
             p += 2;
         } else if (p[1] == '0' && p[2] == '4' && p[3] == 'x') {
-            PutHex4(&sink, va_arg(args, unsigned int));
+            PutHex(&sink, va_arg(args, unsigned int), 4, "0123456789abcdef");
+            p += 3;
+        } else if (p[1] == '0' && p[2] == '8' && p[3] == 'X') {
+            PutHex(&sink, va_arg(args, unsigned int), 8, "0123456789ABCDEF");
             p += 3;
         } else if (p[1] == '.' && p[2] == '2' && p[3] == 'f') {
             PutFixed2(&sink, va_arg(args, double));

@@ -11,7 +11,7 @@
 #define STRSAFE_E_INSUFFICIENT_BUFFER ((HRESULT)0x8007007AL)
 #endif
 
-// Renders "%s", "%d", "%2d", "%04x", "%.2f" and "%%"; nothing else occurs in
+// Renders "%s", "%d", "%u", "%2d", "%04x", "%08X", "%.2f" and "%%"; nothing else occurs in
 // the program's formats. Returns S_OK, STRSAFE_E_INSUFFICIENT_BUFFER when the
 // output was cut, or E_INVALIDARG (destination untouched) for a capacity of
 // 0 or above 2,147,483,647.

@@ -3,11 +3,14 @@
 // alone, so that a missing drive or a dependency the system cannot find
 // brings up no box nobody is there to answer, and is put back afterwards.
 // It keeps Windows' error box off as well: the mode replaces the whole set.
-// The whole test, the module's detach included, is marked for the guard.
+// The whole test, the module's detach included, is marked for the guard;
+// a failed load's entry in the problems file follows it.
 #include <windows.h>
 
 #include "guard/plugin_guard.h"
 #include "output/text_file.h"
+#include "probes/program_folder.h"
+#include "problems/problem_list.h"
 #include "report/plugin_listing.h"
 
 const char kLoadingTestFailedMark[] = "\tLoading test failed";
@@ -17,6 +20,7 @@ void RunLoadingTest(const char* fullPath, const char* reportPath)
     BeginPluginTest(kReportPluginList, kStageLoad, fullPath);
     UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     HMODULE module = LoadLibraryA(fullPath);
+    DWORD error = GetLastError();
     if (!module) {
         WriteTextToFile(reportPath, kLoadingTestFailedMark, 0);
     } else {
@@ -25,4 +29,10 @@ void RunLoadingTest(const char* fullPath, const char* reportPath)
     }
     SetErrorMode(previousMode);
     EndPluginTest();
+    // The listing forms every path from the program folder; a path of
+    // another form (a unit test's) is named whole.
+    int folderLength = lstrlenA(GetProgramFolder());
+    if (!module)
+        NoteLoadFailure(lstrlenA(fullPath) > folderLength ? fullPath + folderLength + 1 : fullPath,
+                        fullPath, error);
 }

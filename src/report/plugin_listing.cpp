@@ -12,6 +12,7 @@
 #include "guard/run_checkpoint.h"
 #include "output/format_bounded.h"
 #include "output/text_file.h"
+#include "problems/problem_list.h"
 #include "report/entry_line.h"
 #include "report/plugin_categories.h"
 
@@ -29,6 +30,7 @@ void NoteListingCheckpoint(int index, LONG entry, const char* path)
     point.row = index;
     point.entry = entry;
     point.pathHash = HashPathKey(path);
+    point.problems = gProblemCount;
     for (int i = 0; i < kPluginCategoryCount; ++i)
         point.found[i] = gPluginFoundCounts[i];
     RecordCheckpoint(&point);
@@ -76,10 +78,15 @@ void ListCategory(int index, const char* folder, const char* reportPath, LONG fi
         // even adds ".dll" to a cut without an extension): the test has
         // failed without a load. So has that of a file whose load killed or
         // stalled an earlier worker of this run.
-        if (fits == S_OK && !IsPluginSkipped(kStageLoad, path))
+        if (fits == S_OK && !IsPluginSkipped(kStageLoad, path)) {
             RunLoadingTest(path, reportPath);
-        else
+        } else {
             WriteTextToFile(reportPath, kLoadingTestFailedMark, 0);
+            // The row's path form with an empty folder is "\" and the
+            // file's path in the install.
+            FormatBounded(text, sizeof text, row.pathForm, "", found.cFileName);
+            NotePassedOver(text + 1, kStageLoad, path);
+        }
         WriteTextToFile(reportPath, "\r\n", 0);
     } while (FindNextFileA(search, &found));
     FindClose(search);

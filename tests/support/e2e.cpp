@@ -317,6 +317,7 @@ RunResult FinishKelvane(const std::string& install, StartedRun* run, const RunOp
 
     result.report = ReadBytes(install + "\\my_plugin_list_ext.txt", &result.reportExists);
     result.compat = ReadBytes(install + "\\my_plugin_compat_list.txt", &result.compatExists);
+    result.problems = ReadBytes(install + "\\my_plugin_problems.txt", &result.problemsExists);
     return result;
 }
 

@@ -47,6 +47,8 @@ struct RunResult {
     std::string report;
     bool compatExists = false;   // my_plugin_compat_list.txt
     std::string compat;
+    bool problemsExists = false; // my_plugin_problems.txt
+    std::string problems;
 };
 
 struct RunOptions {
@@ -101,7 +103,7 @@ size_t FindSettingsBlock(const std::string& image);
 // The settingIndex-th value (0 to 4) of the block at offset.
 DWORD ReadSetting(const std::string& image, size_t offset, int settingIndex);
 
-// Runs kelvane.exe in the install and reads both reports afterwards.
+// Runs kelvane.exe in the install and reads the three reports afterwards.
 RunResult RunKelvane(const std::string& install, const RunOptions& options = RunOptions());
 // The ids of the running processes whose exe file is named exeName (case
 // as the system spells it), and of those the given process started.

@@ -1,0 +1,59 @@
+// A bounded reader of the tables of a 32-bit x86 PE image held in memory
+// (a mapped file, never a loaded module): what kind of file it is, its
+// import table and its exports. Every structure and string is checked to lie
+// within the bytes given and every walk has a cap, so a malformed or hostile
+// file gives "not there" answers and costs bounded time, never a read
+// outside it.
+#pragma once
+#include <windows.h>
+
+// What a file is, as far as its first headers tell.
+const LONG kImageNoExecutable = 0;  // no "MZ": no program file at all
+const LONG kImageDos = 1;           // "MZ" and nothing Windows behind it
+const LONG kImageNe = 2;            // a 16-bit Windows module ("NE")
+const LONG kImagePe = 3;            // "PE\0\0": see machine
+const LONG kImagePeX86 = 4;         // a 32-bit x86 image whose tables can be read
+
+const DWORD kMaxPeSections = 96;
+const DWORD kMaxImportDlls = 256;
+const DWORD kMaxImportThunks = 4096;
+const DWORD kMaxPeStringLength = 256;
+
+struct PeView {
+    const BYTE* bytes;
+    DWORD size;
+    WORD machine;  // of a kImagePe or kImagePeX86 file
+    DWORD headersSize;
+    const IMAGE_SECTION_HEADER* sections;
+    DWORD sectionCount;
+    const IMAGE_DATA_DIRECTORY* directories;
+    DWORD directoryCount;
+};
+
+// Fills view as far as the headers allow and returns the file's kind.
+LONG ReadPeView(const BYTE* bytes, DWORD size, PeView* view);
+
+// The length bytes at rva, or NULL unless all of them lie in the file.
+const BYTE* PeBytesAt(const PeView* view, DWORD rva, DWORD length);
+// The string at rva, or NULL unless it ends within kMaxPeStringLength
+// characters and within the file.
+const char* PeStringAt(const PeView* view, DWORD rva);
+
+// The index-th entry of the import table (delay-loaded imports are not in
+// it), or NULL past its end: a zeroed entry, the file's end or the cap.
+const IMAGE_IMPORT_DESCRIPTOR* PeImportAt(const PeView* view, DWORD index);
+// The index-th lookup entry of an import (IMAGE_ORDINAL_FLAG32 and an
+// ordinal, or the rva of hint and name), 0 past its end.
+DWORD PeImportThunkAt(const PeView* view, const IMAGE_IMPORT_DESCRIPTOR* import, DWORD index);
+
+// The manifest resource (type 24, its first name and language) as text of
+// *length bytes, not terminated; NULL when the image has none in the file.
+const char* PeManifestAt(const PeView* view, DWORD* length);
+
+const LONG kExportMissing = 0;
+const LONG kExportFound = 1;
+const LONG kExportForwarded = 2;  // *forward: "dll.name" or "dll.#ordinal"
+// Looks an export up by name, or by ordinal when name is NULL. The names are
+// searched as the loader searches them, by halves, so an unsorted table
+// misses as it would for the loader.
+LONG PeFindExport(const PeView* view, const char* name, DWORD ordinal, const char** forward);

@@ -1,0 +1,291 @@
+// One look walks the import tables depth first, a chain at a time, and
+// keeps the chain's names as the importing files write them (they point
+// into images that stay mapped while the walk is below them). A file met a
+// second time is not walked again, a chain ends at kChainDepthLimit, a
+// forwarded export is followed as one more link of its chain, and the look
+// ends after kDllLookupLimit searches: a hostile set of files costs at most
+// that many searches and mapped reads. Delay-loaded imports are not in the
+// import table and stop no load, so they are never looked at.
+#include "problems/load_cause.h"
+
+#include "output/format_bounded.h"
+#include "probes/pe_image.h"
+
+namespace {
+
+struct ChainWalk {
+    const DllSearch* search;
+    bool checkFunctions;
+    char* text;
+    DWORD capacity;
+    LONG lookups;
+    LONG missingCount;
+    LONG seenCount;
+    const char* chain[kChainDepthLimit + 2];
+};
+
+ChainWalk gWalk;
+char gMissing[kMissingNoteLimit][MAX_PATH];
+char gSeen[kDllLookupLimit][MAX_PATH];
+
+void Append(const char* piece)
+{
+    DWORD length = (DWORD)lstrlenA(gWalk.text);
+    if (length + 1 < gWalk.capacity)
+        lstrcpynA(gWalk.text + length, piece, gWalk.capacity - length);
+}
+
+// "a needs b, which needs c, which <tail><what>", behind a "; " when the
+// text holds a chain already.
+void NoteChain(LONG depth, const char* tail, const char* what)
+{
+    if (gWalk.text[0])
+        Append("; ");
+    Append(gWalk.chain[0]);
+    for (LONG i = 1; i <= depth; ++i) {
+        Append(i == 1 ? " needs " : ", which needs ");
+        Append(gWalk.chain[i]);
+    }
+    Append(", which ");
+    Append(tail);
+    Append(what);
+}
+
+// True the first time text is met in a list of texts, while the list has
+// room for it (limit).
+bool FirstTime(char (*list)[MAX_PATH], LONG* count, LONG limit, const char* text)
+{
+    for (LONG i = 0; i < *count; ++i)
+        if (lstrcmpiA(list[i], text) == 0)
+            return false;
+    if (*count >= limit)
+        return false;
+    lstrcpynA(list[(*count)++], text, MAX_PATH);
+    return true;
+}
+
+// Searches chain[depth] and maps what it finds; notes it missing. Returns the
+// search's answer, with dll read when the image is one of ours to read.
+LONG LookUp(LONG depth, char* path, FileImage* image, PeView* dll)
+{
+    if (gWalk.lookups >= kDllLookupLimit)
+        return kDllBuiltIn;
+    ++gWalk.lookups;
+    LONG found = FindDll(gWalk.search, gWalk.chain[depth], path, image);
+    if (found == kDllMissing) {
+        if (FirstTime(gMissing, &gWalk.missingCount, kMissingNoteLimit, gWalk.chain[depth]))
+            NoteChain(depth, "is missing", "");
+    } else if (found != kDllBuiltIn &&
+               ReadPeView(image->bytes, image->size, dll) != kImagePeX86) {
+        if (found == kDllFile)
+            NoteChain(depth, "is no 32-bit Windows DLL", "");
+        CloseFileImage(image);
+        found = kDllBuiltIn;
+    }
+    return found;
+}
+
+void CheckExport(const PeView* dll, const char* name, DWORD ordinal, LONG depth)
+{
+    const char* forward = NULL;
+    LONG result = PeFindExport(dll, name, ordinal, &forward);
+    if (result == kExportFound)
+        return;
+    if (result == kExportMissing) {
+        char what[24];
+        FormatBounded(what, sizeof what, "ordinal %u", ordinal);
+        NoteChain(depth, "lacks ", name ? name : what);
+        return;
+    }
+    if (depth >= kChainDepthLimit)
+        return;
+    // "target.function" names target.dll; "target.#n" an ordinal.
+    char target[kMaxPeStringLength + 4];
+    lstrcpynA(target, forward, kMaxPeStringLength);
+    char* dot = NULL;
+    for (char* p = target; *p; ++p)
+        if (*p == '.')
+            dot = p;
+    if (!dot)
+        return;
+    char function[kMaxPeStringLength];
+    lstrcpynA(function, dot + 1, kMaxPeStringLength);
+    lstrcpynA(dot, ".dll", 5);
+    gWalk.chain[depth + 1] = target;
+    char path[MAX_PATH];
+    FileImage image;
+    PeView next;
+    LONG found = LookUp(depth + 1, path, &image, &next);
+    if (found == kDllMissing || found == kDllBuiltIn)
+        return;
+    if (function[0] == '#') {
+        DWORD number = 0;
+        for (const char* p = function + 1; *p >= '0' && *p <= '9'; ++p)
+            number = number * 10 + (DWORD)(*p - '0');
+        CheckExport(&next, NULL, number, depth + 1);
+    } else {
+        CheckExport(&next, function, 0, depth + 1);
+    }
+    CloseFileImage(&image);
+}
+
+void CheckImports(const PeView* importer, const IMAGE_IMPORT_DESCRIPTOR* import,
+                  const PeView* dll, LONG depth)
+{
+    for (DWORD i = 0;; ++i) {
+        DWORD thunk = PeImportThunkAt(importer, import, i);
+        if (!thunk)
+            return;
+        if (thunk & IMAGE_ORDINAL_FLAG32) {
+            CheckExport(dll, NULL, thunk & 0xFFFF, depth);
+        } else {
+            const char* name = PeStringAt(importer, thunk + 2);
+            if (name)
+                CheckExport(dll, name, 0, depth);
+        }
+    }
+}
+
+void WalkImports(const PeView* importer, LONG depth)
+{
+    for (DWORD i = 0;; ++i) {
+        const IMAGE_IMPORT_DESCRIPTOR* import = PeImportAt(importer, i);
+        if (!import)
+            return;
+        const char* name = PeStringAt(importer, import->Name);
+        if (!name)
+            continue;
+        gWalk.chain[depth + 1] = name;
+        char path[MAX_PATH];
+        FileImage image;
+        PeView dll;
+        LONG found = LookUp(depth + 1, path, &image, &dll);
+        if (found == kDllMissing || found == kDllBuiltIn)
+            continue;
+        if (gWalk.checkFunctions)
+            CheckImports(importer, import, &dll, depth + 1);
+        if (found == kDllFile && depth + 1 < kChainDepthLimit && FirstTime(gSeen, &gWalk.seenCount, kDllLookupLimit, path))
+            WalkImports(&dll, depth + 1);
+        CloseFileImage(&image);
+    }
+}
+
+const char* FileNamePart(const char* path)
+{
+    // Back by whole characters: a trail byte may have the backslash's code.
+    const char* name = path + lstrlenA(path);
+    while (name > path) {
+        const char* previous = CharPrevA(path, name);
+        if (*previous == '\\')
+            break;
+        name = previous;
+    }
+    return name;
+}
+
+// What a file that is no 32-bit x86 image is, by its kind and machine.
+const char* DescribeKind(LONG kind, WORD machine)
+{
+    if (kind == kImageNoExecutable)
+        return "no Windows program file at all";
+    if (kind == kImageDos)
+        return "a DOS program";
+    if (kind == kImageNe)
+        return "a 16-bit Windows file";
+    if (machine == IMAGE_FILE_MACHINE_AMD64)
+        return "a DLL for x64";
+    if (machine == 0xAA64)
+        return "a DLL for ARM64";
+    if (machine == IMAGE_FILE_MACHINE_IA64)
+        return "a DLL for Itanium";
+    return machine == IMAGE_FILE_MACHINE_I386 ? "damaged PE headers" : "a DLL for another processor";
+}
+
+// Whether the manifest text continues with word at i.
+bool WordAt(const char* text, DWORD length, DWORD i, const char* word)
+{
+    for (; *word; ++word, ++i)
+        if (i >= length || text[i] != *word)
+            return false;
+    return true;
+}
+
+// Appends the value of the attribute (name="...") of the element that
+// starts at i, up to its '>', and a blank before it.
+void AppendAttribute(const char* text, DWORD length, DWORD i, const char* name)
+{
+    for (; i < length && text[i] != '>'; ++i) {
+        if (!WordAt(text, length, i, name))
+            continue;
+        i += (DWORD)lstrlenA(name);
+        char quote = text[i];
+        char value[64];
+        DWORD n = 0;
+        while (++i < length && text[i] != quote && n + 1 < sizeof value)
+            value[n++] = text[i];
+        value[n] = '\0';
+        Append(" ");
+        Append(value);
+        return;
+    }
+}
+
+// "It needs the side-by-side assembly name version processor" for every
+// assembly identity that follows a dependentAssembly of the manifest.
+void DescribeAssemblies(const PeView* view)
+{
+    DWORD length = 0;
+    const char* text = PeManifestAt(view, &length);
+    bool dependent = false;
+    for (DWORD i = 0; text && i < length; ++i) {
+        if (WordAt(text, length, i, "dependentAssembly"))
+            dependent = true;
+        if (!dependent || !WordAt(text, length, i, "<assemblyIdentity"))
+            continue;
+        dependent = false;
+        Append(gWalk.text[0] ? "; it needs" : "It needs the side-by-side assembly");
+        AppendAttribute(text, length, i, "name=");
+        AppendAttribute(text, length, i, "version=");
+        AppendAttribute(text, length, i, "processorArchitecture=");
+    }
+}
+
+}  // namespace
+
+const char* CauseOfLoadError(DWORD code)
+{
+    if (code == ERROR_DLL_INIT_FAILED)
+        return "Its start-up code (DllMain) refused the load.";
+    if (code == ERROR_NOACCESS || code == ERROR_STACK_OVERFLOW)
+        return "Its start-up code (DllMain) crashed.";
+    return NULL;
+}
+
+void FindLoadCause(const DllSearch* search, const char* path, DWORD code, char* cause,
+                   DWORD capacity)
+{
+    cause[0] = '\0';
+    FileImage image;
+    if (!search->openImage(path, &image))
+        return;
+    PeView view;
+    LONG kind = ReadPeView(image.bytes, image.size, &view);
+    ZeroMemory(&gWalk, sizeof gWalk);
+    gWalk.search = search;
+    gWalk.checkFunctions = code == ERROR_PROC_NOT_FOUND;
+    gWalk.text = cause;
+    gWalk.capacity = capacity;
+    gWalk.chain[0] = FileNamePart(path);
+    if (kind != kImagePeX86) {
+        Append("It is ");
+        Append(DescribeKind(kind, view.machine));
+    } else if (code == ERROR_MOD_NOT_FOUND || code == ERROR_PROC_NOT_FOUND) {
+        FirstTime(gSeen, &gWalk.seenCount, kDllLookupLimit, path);
+        WalkImports(&view, 0);
+    } else if (code == ERROR_SXS_CANT_GEN_ACTCTX) {
+        DescribeAssemblies(&view);
+    }
+    if (cause[0])
+        Append(".");
+    CloseFileImage(&image);
+}

@@ -1,0 +1,37 @@
+// Small 32-bit x86 DLL images built in memory for the reader's tests: the
+// headers claim the whole file, so every rva is the offset itself, and the
+// tables hold what a case names (imports by name or ordinal, exports that
+// may forward, a delay-load entry, a manifest).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct BuiltImport {
+    std::string dll;
+    std::vector<std::string> functions;  // "#7" imports ordinal 7
+};
+
+struct BuiltExport {
+    std::string name;
+    std::string forward;  // "other.Name"; empty for code of its own
+};
+
+struct BuiltDll {
+    std::vector<BuiltImport> imports;
+    std::vector<BuiltExport> exports;  // given in sorted order
+    std::string delayLoaded;           // a DLL named in the delay-load table
+    std::string manifest;              // the text of a manifest resource (type 24, name 2)
+};
+
+std::string BuildDll(const BuiltDll& dll);
+
+// Offsets of the fields a malformed case overwrites.
+const DWORD kBuiltNtOffset = 0x40;
+const DWORD kBuiltDirectoriesOffset = 0x40 + 4 + 20 + 96;
+
+}  // namespace e2e

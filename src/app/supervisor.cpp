@@ -11,9 +11,11 @@
 #include "app/exit_codes.h"
 #include "app/fault_blame.h"
 #include "app/run_reports.h"
+#include "app/stall_probe.h"
 #include "app/worker_process.h"
 #include "guard/crash_recorder.h"
 #include "guard/plugin_guard.h"
+#include "guard/thread_ties.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ void EndWorker(HANDLE worker)
     WaitForSingleObject(worker, kEndWaitMs);
 }
 
-WorkerOutcome WatchWorker(HANDLE worker, const GuardBlock* block)
+WorkerOutcome WatchWorker(HANDLE worker, GuardBlock* block)
 {
     LONG lastBeat = block->heartbeat;
     DWORD lastChange = GetTickCount();
@@ -69,6 +71,7 @@ WorkerOutcome WatchWorker(HANDLE worker, const GuardBlock* block)
             lastBeat = beat;
             lastChange = now;
         } else if (now - lastChange >= kSupervisorSettings.timeLimitMs) {
+            ReadLoaderLockOwner(worker, block);
             EndWorker(worker);
             return kWorkerStalled;
         }
@@ -80,6 +83,8 @@ void ClearWorkerMarks(GuardBlock* block)
 {
     BYTE* marks = (BYTE*)&block->heartbeat;
     ZeroMemory(marks, (BYTE*)block->modules - marks);
+    marks = (BYTE*)&block->testNumber;
+    ZeroMemory(marks, (BYTE*)block->threads - marks);
 }
 
 UINT RunSupervisor()
@@ -110,11 +115,18 @@ UINT RunSupervisor()
             return RunReports();
         }
         WorkerOutcome outcome = WatchWorker(worker, block);
+        DWORD exitCode = kSupervisorSettings.timeLimitMs;
+        if (outcome != kWorkerStalled)
+            GetExitCodeProcess(worker, &exitCode);
         CloseHandle(worker);
         if (outcome == kWorkerFinished)
             return (UINT)block->exitCode;
-        GuardSkip blame;
-        if (!BlameFault(block, outcome == kWorkerStalled, &blame) || !AddGuardSkip(block, blame))
+        // Until workers resume at a test, probation passes over the suspect
+        // and runs the whole again: a test that stalls once more without it
+        // is blamed then.
+        FaultVerdict verdict;
+        if (BlameFault(block, outcome == kWorkerStalled, exitCode, &verdict) == kVerdictNone ||
+            !AddGuardSkip(block, verdict.blame))
             return kExitReportsNotFound;
     }
 }
@@ -123,6 +135,7 @@ UINT RunWorker(GuardBlock* block)
 {
     AttachGuardBlock(block);
     InstallCrashRecorder(block);
+    InstallThreadTies(block);
     UINT exitCode = RunReports();
     MarkRunFinished(exitCode);
     return exitCode;

@@ -11,6 +11,8 @@ const DWORD kGuardMagic = 0x3147564Bu; // "KVG1"
 const int kGuardPathCapacity = 520;   // the longest load path a report forms
 const int kMaxGuardSkips = 256;
 const int kMaxGuardModules = 4096;
+const int kMaxGuardThreads = 256;
+const int kGuardModuleNameCapacity = 64;
 
 // What the test under way does with its file.
 const LONG kStageNone = 0;
@@ -37,6 +39,29 @@ struct GuardModule {
     char path[kGuardPathCapacity];
 };
 
+// A thread that the worker did not start, as its attach found it: the
+// test under way then (number, stage, path), and where it began.
+struct GuardThread {
+    DWORD threadId;
+    LONG testNumber;
+    LONG stage;
+    DWORD startAddress;
+    volatile LONG detached;
+    char path[kGuardPathCapacity];
+};
+
+// When a module of the log was there: it was first seen in test
+// ownerTest, which brought it in (the modules the worker began with have
+// no owner: their modules[] path is ""), and last seen in lastTest
+// (kSpanOpen: still there at the last look).
+const LONG kSpanOpen = 0x7FFFFFFF;
+struct GuardModuleSpan {
+    LONG ownerTest;
+    LONG ownerStage;
+    LONG lastTest;
+    char name[kGuardModuleNameCapacity]; // file name, no folder
+};
+
 struct GuardBlock {
     DWORD magic;
 
@@ -61,4 +86,31 @@ struct GuardBlock {
     volatile DWORD crashAddress;
     volatile LONG moduleCount;
     GuardModule modules[kMaxGuardModules];
+
+    // ---- Who did it: threads, test numbers and module spans. ----
+    // Everything below is the worker's word and hostile to the supervisor:
+    // every count is clamped to its array and every name is cut at its
+    // capacity before it is read.
+    //
+    // Written by the supervisor before a worker starts: the number of the
+    // test before the worker's first one (0 in a fresh run), so that a
+    // worker that goes on where another stopped numbers its tests on.
+    LONG firstTestNumber;
+    // Written by the worker, from testNumber to threadCount; the supervisor
+    // clears them as one before each worker.
+    volatile LONG testNumber;      // the file test under way or last begun
+    volatile DWORD mainThreadId;   // the worker's own (and only) thread
+    volatile DWORD faultThreadId;  // the thread of faultAddress
+    volatile DWORD crashThreadId;  // the thread of crashAddress
+    volatile DWORD exitThreadId;   // the thread that ended the process (ExitProcess)
+    volatile LONG mainThreadEnded; // the main thread went by ExitThread
+    volatile DWORD loaderLock;     // the worker's loader lock (a critical section)
+    // Filled by the supervisor when a worker stalls, before it is ended:
+    // the thread that held the worker's loader lock, if it could be read.
+    LONG loaderLockRead;
+    DWORD loaderLockOwner;
+    volatile LONG threadCount;
+    GuardThread threads[kMaxGuardThreads];
+    // One entry for each of modules[], by the same index.
+    GuardModuleSpan moduleSpans[kMaxGuardModules];
 };

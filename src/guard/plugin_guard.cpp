@@ -4,6 +4,7 @@
 #include "guard/plugin_guard.h"
 
 #include "guard/crash_recorder.h"
+#include "guard/module_log.h"
 
 namespace {
 GuardBlock* gGuardBlock;
@@ -36,6 +37,9 @@ void BeginPluginTest(LONG report, LONG stage, const char* path)
     lstrcpynA(gGuardBlock->path, path, kGuardPathCapacity);
     gGuardBlock->report = report;
     gGuardBlock->faultSeen = 0;
+    // A new file's test takes the next number; a change of stage keeps it.
+    if (gGuardBlock->stage == kStageNone)
+        InterlockedIncrement(&gGuardBlock->testNumber);
     InterlockedExchange(&gGuardBlock->stage, stage);
     InterlockedIncrement(&gGuardBlock->heartbeat);
 }
@@ -44,6 +48,7 @@ void EndPluginTest()
 {
     if (!gGuardBlock)
         return;
+    NoteModules(true);
     gGuardBlock->faultSeen = 0;
     InterlockedExchange(&gGuardBlock->stage, kStageNone);
     InterlockedIncrement(&gGuardBlock->heartbeat);
@@ -54,16 +59,10 @@ void EndPluginTest()
 
 void NoteLoadedModule(HMODULE module, const char* path)
 {
-    if (!gGuardBlock || gGuardBlock->moduleCount >= kMaxGuardModules)
-        return;
-    const BYTE* image = (const BYTE*)module;
-    const IMAGE_DOS_HEADER* dos = (const IMAGE_DOS_HEADER*)image;
-    const IMAGE_NT_HEADERS* nt = (const IMAGE_NT_HEADERS*)(image + dos->e_lfanew);
-    GuardModule& entry = gGuardBlock->modules[gGuardBlock->moduleCount];
-    entry.base = (DWORD)(UINT_PTR)image;
-    entry.end = entry.base + nt->OptionalHeader.SizeOfImage;
-    lstrcpynA(entry.path, path, kGuardPathCapacity);
-    InterlockedIncrement(&gGuardBlock->moduleCount);
+    // The walk finds the module with every import it brought in.
+    (void)module;
+    (void)path;
+    NoteModules(false);
 }
 
 void MarkRunFinished(UINT exitCode)

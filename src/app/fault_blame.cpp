@@ -135,7 +135,11 @@ LONG BlameFault(const GuardBlock* block, bool stalled, DWORD code, FaultVerdict*
         address = block->crashAddress;
     } else {
         verdict->fault.kind = kFaultEndedProcess;
-        deedThread = block->mainThreadEnded ? mainThread : block->exitThreadId;
+        deedThread = block->exitThreadId;
+        // A thread that ended on its own before did not end the process.
+        const GuardThread* exited = ThreadOf(block, deedThread);
+        if (block->mainThreadEnded || (exited && exited->detached))
+            deedThread = block->mainThreadEnded ? mainThread : 0;
         // An exception stands in for a crash when a plug-in's own filter let
         // the process die another way: on the thread that ended it, or on
         // any when that thread is not known.

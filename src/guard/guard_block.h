@@ -102,7 +102,7 @@ struct GuardBlock {
     volatile DWORD mainThreadId;   // the worker's own (and only) thread
     volatile DWORD faultThreadId;  // the thread of faultAddress
     volatile DWORD crashThreadId;  // the thread of crashAddress
-    volatile DWORD exitThreadId;   // the thread that ended the process (ExitProcess)
+    volatile DWORD exitThreadId;   // the thread that ended the process, or the last that ended
     volatile LONG mainThreadEnded; // the main thread went by ExitThread
     volatile DWORD loaderLock;     // the worker's loader lock (a critical section)
     // Filled by the supervisor when a worker stalls, before it is ended:

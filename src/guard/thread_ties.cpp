@@ -4,6 +4,12 @@
 // outlasts the race between a thread started in DllMain and the end of
 // that test: such a thread only attaches once the load has let go of the
 // lock. Thread ids are reused, so the latest entry of an id is its thread.
+//
+// Wine calls no TLS callback of an exe when the process ends; each thread's
+// fiber-local value (Vista and later, and Wine; looked up at run time) is
+// handed to its callback when the thread ends, the thread that ends the
+// process included, on both. So the thread that ends the process is the one
+// of the last such call whose thread has not otherwise ended.
 #include "guard/thread_ties.h"
 
 #include "guard/module_log.h"
@@ -11,12 +17,28 @@
 namespace {
 
 typedef LONG(NTAPI* QueryThreadFunction)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+typedef DWORD(WINAPI* FlsAllocFunction)(PFLS_CALLBACK_FUNCTION);
+typedef BOOL(WINAPI* FlsSetValueFunction)(DWORD, PVOID);
 
 const ULONG kThreadStartAddressClass = 9; // ThreadQuerySetWin32StartAddress
 const HANDLE kCurrentThread = (HANDLE)(LONG_PTR)-2;
 
 GuardBlock* gTieBlock;
 QueryThreadFunction gQueryThread;
+FlsSetValueFunction gFlsSetValue;
+DWORD gFlsIndex;
+
+void WINAPI OnThreadEnd(PVOID threadId)
+{
+    gTieBlock->exitThreadId = (DWORD)(UINT_PTR)threadId;
+}
+
+// The thread's id as its fiber-local value.
+void MarkThread(DWORD id)
+{
+    if (gFlsSetValue)
+        gFlsSetValue(gFlsIndex, (PVOID)(UINT_PTR)id);
+}
 
 void TieThread(GuardBlock* block, DWORD id)
 {
@@ -34,6 +56,7 @@ void TieThread(GuardBlock* block, DWORD id)
     thread.startAddress = start;
     thread.detached = 0;
     InterlockedIncrement(&block->threadCount);
+    MarkThread(id);
 }
 
 } // namespace
@@ -45,8 +68,17 @@ void InstallThreadTies(GuardBlock* block)
     block->testNumber = block->firstTestNumber;
     gQueryThread = (QueryThreadFunction)(void (*)())GetProcAddress(LoadLibraryA("ntdll.dll"),
                                                                     "NtQueryInformationThread");
+    HMODULE kernel = LoadLibraryA("kernel32.dll");
+    FlsAllocFunction flsAlloc = (FlsAllocFunction)(void (*)())GetProcAddress(kernel, "FlsAlloc");
     StartModuleLog(block);
     gTieBlock = block;
+    if (flsAlloc) {
+        gFlsIndex = flsAlloc(OnThreadEnd);
+        if (gFlsIndex != FLS_OUT_OF_INDEXES)
+            gFlsSetValue =
+                (FlsSetValueFunction)(void (*)())GetProcAddress(kernel, "FlsSetValue");
+    }
+    MarkThread(block->mainThreadId);
 }
 
 void NTAPI OnThreadEvent(PVOID module, DWORD reason, PVOID reserved)

@@ -54,6 +54,9 @@ TEST(ThreadTies, EachThreadIsTiedToTheTestUnderWayAndWhereItBegan)
     DWORD second = RunThread(true);
     EndPluginTest();
     DWORD between = RunThread(false);
+    // Each thread's fiber-local value names it as it ends: the last one
+    // to end is the one that ended the process, if it did.
+    EXPECT_EQ(gBlock.exitThreadId, between);
 
     ASSERT_EQ(gBlock.threadCount, 3);
     const GuardThread* rows = gBlock.threads;

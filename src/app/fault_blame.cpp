@@ -39,9 +39,10 @@ LONG ModuleAt(const GuardBlock* block, DWORD address, LONG number)
     return before;
 }
 
+// The latest row of the thread id; none for 0, which is no thread's.
 const GuardThread* ThreadOf(const GuardBlock* block, DWORD id)
 {
-    for (LONG i = Clamped(block->threadCount, kMaxGuardThreads) - 1; i >= 0; --i) {
+    for (LONG i = id ? Clamped(block->threadCount, kMaxGuardThreads) - 1 : -1; i >= 0; --i) {
         if (block->threads[i].threadId == id)
             return &block->threads[i];
     }

@@ -44,6 +44,7 @@ struct Case {
     const char* goodOther; // the good plug-in of the folders other than plugins\in_*
     int faults;            // how many workers it costs
     bool stalls;           // it costs a time limit too
+    const char* bystander = NULL; // a plug-in in both runs, as plugins\in_g.dll
 };
 
 const Case kCases[] = {
@@ -62,6 +63,11 @@ const Case kCases[] = {
     // helper) then runs into that plug-in's code and faults there.
     {"range_reused", "plugin_fixed_base_left.dll", kGeneral, "kvcall.kvx",
      "plugin_fixed_base_good.dll", 1, false},
+    // The culprit ends the process in its DllMain; inside the same load an
+    // earlier, pinned plug-in's thread raises and handles an exception in
+    // its own code. That exception is no fault of the bystander's.
+    {"handled_elsewhere", "plugin_exits_0.dll", kOutput, NULL, kLoads, 1, false,
+     "plugin_left_handled_fault.dll"},
 };
 
 void LayOut(const std::string& install, const Case& c, bool standIn)
@@ -79,6 +85,8 @@ void LayOut(const std::string& install, const Case& c, bool standIn)
     }
     CopyFixture(standIn ? kFailsToLoad : c.culprit, PathIn(install, c.folder, FileName(c.folder, "g")),
                 kPluginSize);
+    if (c.bystander)
+        CopyFixture(c.bystander, PathIn(install, kInput, FileName(kInput, "g")), kPluginSize);
 }
 
 // The culprit's line, and that it is not the last load of the listing: a

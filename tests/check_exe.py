@@ -5,6 +5,7 @@ and what it may weigh.
 usage: check_exe.py kelvane.exe kelvane.manifest
 """
 import os
+import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
@@ -47,6 +48,10 @@ XP_FUNCTIONS = {
         # search folders, the system's error texts.
         "FormatMessageA", "GetCurrentDirectoryA", "GetEnvironmentVariableA", "GetFileSize",
         "GetWindowsDirectoryA",
+        # Tying threads and modules to tests: the loader lock around the walk
+        # of its list, thread ids, the stalled worker's lock owner.
+        "EnterCriticalSection", "LeaveCriticalSection", "GetCurrentThreadId",
+        "ReadProcessMemory",
         # Memory moves and fills without a C runtime; errors.
         "RtlFillMemory", "RtlMoveMemory", "RtlZeroMemory", "GetLastError", "SetLastError",
     },
@@ -80,6 +85,37 @@ def ok(condition, what):
     print(("ok   " if condition else "FAIL ") + what)
     if not condition:
         failures.append(what)
+
+
+def check_tls(pe):
+    """The one TLS the exe may have: a directory that names callbacks in its
+    code (they see every thread start and end) and no TLS data, which a
+    module loaded at run time could not have on XP and the exe has no use for."""
+    rva, size = pe.dirs[TLS_DIRECTORY]
+    if (rva, size) == (0, 0):
+        ok(False, "a TLS directory with the thread callback")
+        return
+    (image_base,) = struct.unpack_from("<I", pe.data, pe.opt + 28)
+    try:
+        start, end, index, callbacks, zero_fill, flags = pe.read("<IIIIII", rva, "TLS directory")
+        ok(size == 24, "TLS directory of 24 bytes (%d)" % size)
+        ok(start == end == 0 and zero_fill == 0, "no TLS data (%#x-%#x, %d zeroed)"
+           % (start, end, zero_fill))
+        index_section = pe.section_of(index - image_base)
+        ok(index_section.flags & SCN_WRITE, "TLS index in a writable section (%s)"
+           % index_section.name)
+        addresses = []
+        for at in range(callbacks - image_base, callbacks - image_base + 4 * 16, 4):
+            (address,) = pe.read("<I", at, "TLS callback array")
+            if not address:
+                break
+            addresses.append(address)
+        ok(len(addresses) == 1, "one TLS callback (%d)" % len(addresses))
+        for address in addresses:
+            ok(pe.section_of(address - image_base).flags & SCN_EXECUTE,
+               "TLS callback %#x in code" % address)
+    except PeError as error:
+        ok(False, "TLS directory reads: %s" % error)
 
 
 def main(exe, manifest_source):
@@ -119,7 +155,7 @@ def main(exe, manifest_source):
             ok(allowed is not None and function in allowed,
                "%s!%s is in the test's list of functions XP has" % (dll, function))
 
-    ok(pe.dirs[TLS_DIRECTORY] == (0, 0), "no TLS directory %r" % (pe.dirs[TLS_DIRECTORY],))
+    check_tls(pe)
     ok(not pe.characteristics & IMAGE_FILE_RELOCS_STRIPPED and pe.dirs[RELOCATION_DIRECTORY][1] > 0,
        "relocations kept (%d bytes)" % pe.dirs[RELOCATION_DIRECTORY][1])
     ok(pe.dll_characteristics & DYNAMIC_BASE, "ASLR: dynamic base")

@@ -1,74 +1,180 @@
-// The latest module holding the address is taken: a freed module's range
-// may be reused by a later one, and the later one is what held the code
-// that last ran there.
+// Tests are told apart by their run-wide numbers, never by comparing the
+// block's paths, which the worker may have left without an end; a path is
+// only ever copied out, cut at its capacity.
 #include "app/fault_blame.h"
 
+#include "guard/plugin_guard.h"
 
 namespace {
 
-const GuardModule* ModuleHolding(const GuardBlock* block, DWORD address)
+// A test: its number, stage and file ("" when it is no file's).
+struct TestRef {
+    LONG number;
+    LONG stage;
+    const char* path;
+};
+
+LONG Clamped(LONG count, LONG capacity)
 {
-    LONG count = block->moduleCount;
-    if (count > kMaxGuardModules)
-        count = kMaxGuardModules;
+    return count < 0 ? 0 : count > capacity ? capacity : count;
+}
+
+// The latest module of the log holding the address while test number ran;
+// failing that, the latest one that held it before (a freed module whose
+// range nobody took). -1 when none did.
+LONG ModuleAt(const GuardBlock* block, DWORD address, LONG number)
+{
+    LONG count = Clamped(block->moduleCount, kMaxGuardModules);
+    LONG before = -1;
     for (LONG i = count - 1; i >= 0; --i) {
         const GuardModule& module = block->modules[i];
-        if (address >= module.base && address < module.end)
-            return &module;
+        const GuardModuleSpan& span = block->moduleSpans[i];
+        if (address < module.base || address >= module.end || span.ownerTest > number)
+            continue;
+        if (span.lastTest >= number)
+            return i;
+        if (before < 0)
+            before = i;
+    }
+    return before;
+}
+
+// The latest row of the thread id; none for 0, which is no thread's.
+const GuardThread* ThreadOf(const GuardBlock* block, DWORD id)
+{
+    for (LONG i = id ? Clamped(block->threadCount, kMaxGuardThreads) - 1 : -1; i >= 0; --i) {
+        if (block->threads[i].threadId == id)
+            return &block->threads[i];
     }
     return NULL;
 }
 
-void SetBlame(GuardSkip* blame, LONG stage, const char* path)
+TestRef ModuleOwner(const GuardBlock* block, LONG index)
 {
-    blame->stage = stage;
-    lstrcpynA(blame->path, path, kGuardPathCapacity);
+    TestRef owner = {block->moduleSpans[index].ownerTest, block->moduleSpans[index].ownerStage,
+                     block->modules[index].path};
+    return owner;
 }
 
-// Where a crash was: the module's file name and the offset into it, or the
-// bare address when no module of the log held it.
-void NoteCrashPlace(GuardFault* fault, const GuardModule* holder, DWORD address)
+// The test a thread came from: the one whose module it began in, else the
+// one under way when it appeared.
+TestRef TestOfThread(const GuardBlock* block, const GuardThread& thread)
 {
-    fault->offset = address;
-    fault->module[0] = '\0';
-    if (!holder)
-        return;
-    fault->offset = address - holder->base;
-    const char* name = holder->path;
-    for (const char* at = holder->path; *at; ++at) {
-        if (*at == '\\')
-            name = at + 1;
+    LONG index = ModuleAt(block, thread.startAddress, thread.testNumber);
+    if (index >= 0 && block->modules[index].path[0])
+        return ModuleOwner(block, index);
+    TestRef attach = {thread.testNumber, thread.stage, thread.path};
+    return attach;
+}
+
+// The latest earlier test with a thread still alive; number 0 when none.
+TestRef LiveEarlierTest(const GuardBlock* block, LONG current)
+{
+    TestRef found = {0, kStageNone, ""};
+    for (LONG i = Clamped(block->threadCount, kMaxGuardThreads) - 1; i >= 0; --i) {
+        const GuardThread& thread = block->threads[i];
+        if (thread.detached)
+            continue;
+        TestRef test = TestOfThread(block, thread);
+        if (test.path[0] && test.number < current && test.number > found.number)
+            found = test;
     }
-    lstrcpynA(fault->module, name, sizeof fault->module);
+    return found;
+}
+
+LONG Verdict(FaultVerdict* verdict, LONG kind, const TestRef& test)
+{
+    // Only the call has a stage of its own; anything else is the load.
+    verdict->blame.stage = test.stage == kStageCall ? kStageCall : kStageLoad;
+    lstrcpynA(verdict->blame.path, test.path, kGuardPathCapacity);
+    return kind;
+}
+
+LONG BlameStall(const GuardBlock* block, const TestRef& current, bool testing,
+                FaultVerdict* verdict)
+{
+    verdict->blame.fault.kind = kFaultHung;
+    if (!block->mainThreadEnded) {
+        // Who holds the loader lock, when that could be read, speaks first.
+        DWORD owner = block->loaderLockRead ? block->loaderLockOwner : 0;
+        const GuardThread* holder = owner ? ThreadOf(block, owner) : NULL;
+        TestRef suspect = {0, kStageNone, ""};
+        if (holder)
+            suspect = TestOfThread(block, *holder);
+        bool ownerIsCurrent = owner && (owner == block->mainThreadId ||
+                                        (holder && suspect.number == current.number));
+        if (!ownerIsCurrent && !(suspect.path[0] && suspect.number < current.number))
+            suspect = LiveEarlierTest(block, current.number);
+        if (!ownerIsCurrent && suspect.number > 0) {
+            verdict->blame.fault.byLeftThread = 1;
+            if (!testing)
+                return Verdict(verdict, kVerdictBlame, suspect);
+            verdict->stalledTest = current.number;
+            return Verdict(verdict, kVerdictProbation, suspect);
+        }
+    }
+    return testing ? Verdict(verdict, kVerdictBlame, current) : kVerdictNone;
 }
 
 } // namespace
 
-bool BlameFault(const GuardBlock* block, bool stalled, DWORD code, GuardSkip* blame)
+LONG BlameFault(const GuardBlock* block, bool stalled, DWORD code, FaultVerdict* verdict)
 {
-    bool testing = block->stage != kStageNone;
-    GuardFault* fault = &blame->fault;
-    fault->kind = stalled ? kFaultHung : kFaultEndedProcess;
-    fault->byLeftThread = 0;
-    fault->code = code;
-    fault->offset = 0;
-    fault->module[0] = '\0';
-    // The crash that ended the worker speaks first; an exception seen in the
-    // test under way stands in for it when a plug-in's own filter let the
-    // process die another way.
-    if (!stalled && (block->crashed || block->faultSeen)) {
-        DWORD address = block->crashed ? block->crashAddress : block->faultAddress;
-        const GuardModule* holder = ModuleHolding(block, address);
-        fault->kind = kFaultCrashed;
-        NoteCrashPlace(fault, holder, address);
-        if (holder && !(testing && IsSameGuardPath(holder->path, block->path))) {
-            fault->byLeftThread = 1;
-            SetBlame(blame, kStageLoad, holder->path);
-            return true;
+    ZeroMemory(verdict, sizeof *verdict);
+    verdict->blame.fault.code = code;
+    bool testing = block->stage == kStageLoad || block->stage == kStageCall;
+    TestRef current = {block->testNumber, block->stage, testing ? block->path : ""};
+    if (stalled)
+        return BlameStall(block, current, testing, verdict);
+
+    DWORD mainThread = block->mainThreadId;
+    DWORD deedThread;
+    DWORD address = 0;
+    if (block->crashed) {
+        verdict->blame.fault.kind = kFaultCrashed;
+        deedThread = block->crashThreadId;
+        address = block->crashAddress;
+    } else {
+        verdict->blame.fault.kind = kFaultEndedProcess;
+        deedThread = block->exitThreadId;
+        // A thread that ended on its own before did not end the process.
+        const GuardThread* exited = ThreadOf(block, deedThread);
+        if (block->mainThreadEnded || (exited && exited->detached))
+            deedThread = block->mainThreadEnded ? mainThread : 0;
+        // An exception stands in for a crash when a plug-in's own filter let
+        // the process die another way: on the thread that ended it, or on
+        // any when that thread is not known.
+        if (block->faultSeen && (!deedThread || block->faultThreadId == deedThread)) {
+            deedThread = block->faultThreadId;
+            address = block->faultAddress;
         }
     }
-    if (!testing)
-        return false;
-    SetBlame(blame, block->stage, block->path);
-    return true;
+
+    TestRef deed = current;
+    const GuardThread* thread = deedThread != mainThread ? ThreadOf(block, deedThread) : NULL;
+    if (thread) {
+        TestRef came = TestOfThread(block, *thread);
+        if (came.path[0]) {
+            deed = came;
+            verdict->blame.fault.byLeftThread = came.number < current.number;
+        } else {
+            thread = NULL;
+        }
+    }
+    if (address) {
+        // Where no module of the log held it, the bare address.
+        verdict->blame.fault.offset = address;
+        LONG index = ModuleAt(block, address, deed.number);
+        if (index >= 0) {
+            lstrcpynA(verdict->blame.fault.module, block->moduleSpans[index].name,
+                      sizeof verdict->blame.fault.module);
+            verdict->blame.fault.offset = address - block->modules[index].base;
+            // The code of a module another test brought in, on a thread tied
+            // to no test of its own: that test's doing.
+            TestRef owner = ModuleOwner(block, index);
+            if (!thread && owner.path[0] && owner.number != deed.number)
+                deed = owner;
+        }
+    }
+    return deed.path[0] ? Verdict(verdict, kVerdictBlame, deed) : kVerdictNone;
 }

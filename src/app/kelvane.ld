@@ -23,6 +23,9 @@ SECTIONS
     KEEP (*(.ctors)) KEEP (*(.ctor)) KEEP (*(SORT_BY_NAME(.ctors.*)))
     KEEP (*(.dtors)) KEEP (*(.dtor)) KEEP (*(SORT_BY_NAME(.dtors.*)))
     __kelvane_ctors_end = .;
+    /* The TLS directory and its callbacks: nothing refers to them but the
+       image's TLS entry, which the linker fills after sections are dropped. */
+    KEEP (*(.rdata$tls))
     *(.rdata) *(SORT(.rdata$*))
     /* Import descriptors, their closing null entry, the lookup tables, the
        address table the loader fills (it lifts the write protection for

@@ -5,11 +5,37 @@
 // code are its whole output. The command line and the show command are not
 // read. Only the exe links this file; the tests link the same code behind
 // GoogleTest's own main.
+//
+// The exe's TLS directory lives here too, since the C runtime of the test
+// exes brings its own: it holds no TLS data, only the callback that sees
+// every thread of the process start and end (see guard/thread_ties.h). The
+// linker fills the image's TLS entry from the symbol _tls_used; the section
+// is kept by name in kelvane.ld, as nothing else refers to it.
 #include <windows.h>
 
 #include "app/supervisor.h"
+#include "guard/thread_ties.h"
 
-extern "C" void WINAPI KelvaneStart(void)
+namespace {
+struct TlsDirectory {
+    const void* rawDataStart;
+    const void* rawDataEnd;
+    ULONG* index;
+    const PIMAGE_TLS_CALLBACK* callbacks;
+    DWORD zeroFill;
+    DWORD characteristics;
+};
+}  // namespace
+
+extern "C" {
+ULONG gTlsIndex;
+__attribute__((section(".rdata$tls"), used)) extern const PIMAGE_TLS_CALLBACK
+    kTlsCallbacks[] = {OnThreadEvent, NULL};
+__attribute__((section(".rdata$tls"), used)) extern const TlsDirectory _tls_used = {
+    NULL, NULL, &gTlsIndex, kTlsCallbacks, 0, 0};
+
+void WINAPI KelvaneStart(void)
 {
     ExitProcess(RunKelvane());
+}
 }

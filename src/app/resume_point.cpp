@@ -4,8 +4,9 @@
 
 namespace {
 
+// Tests count from 1: the log holds tests 1 up to gKnownEnd, not included.
 RunCheckpoint gKnownCheckpoints[kMaxCheckpoints];
-LONG gKnownCount;
+LONG gKnownEnd;
 
 void CopyCheckpoint(const RunCheckpoint* from, RunCheckpoint* to)
 {
@@ -32,8 +33,10 @@ bool IsSaneCheckpoint(const RunCheckpoint& point, LONG number)
 
 void KeepWorkerCheckpoints(const GuardBlock* block, LONG from)
 {
-    if (from < 0 || from > gKnownCount)
-        from = gKnownCount;
+    if (gKnownEnd < 1)
+        gKnownEnd = 1;
+    if (from < 1 || from > gKnownEnd)
+        from = gKnownEnd;
     LONG last = block->testNumber;
     if (last >= kMaxCheckpoints)
         last = kMaxCheckpoints - 1;
@@ -44,13 +47,21 @@ void KeepWorkerCheckpoints(const GuardBlock* block, LONG from)
         if (!IsSaneCheckpoint(kept, number))
             break;
     }
-    gKnownCount = number;
+    gKnownEnd = number;
+}
+
+bool FindCheckpoint(LONG number, RunCheckpoint* point)
+{
+    if (number < 1 || number >= gKnownEnd)
+        return false;
+    CopyCheckpoint(&gKnownCheckpoints[number], point);
+    return true;
 }
 
 bool FindResumePoint(const char* path, bool onlyCompat, RunCheckpoint* point)
 {
     DWORD hash = HashPathKey(path);
-    for (LONG i = 0; i < gKnownCount; ++i) {
+    for (LONG i = 1; i < gKnownEnd; ++i) {
         const RunCheckpoint& kept = gKnownCheckpoints[i];
         if (kept.pathHash == hash && (!onlyCompat || kept.phase == kPhaseCompat)) {
             CopyCheckpoint(&kept, point);

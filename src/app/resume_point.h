@@ -20,5 +20,8 @@ void KeepWorkerCheckpoints(const GuardBlock* block, LONG from);
 // next worker then starts from the beginning, which is always right.
 bool FindResumePoint(const char* path, bool onlyCompat, RunCheckpoint* point);
 
+// The checkpoint of test number, into point; false when it is not known.
+bool FindCheckpoint(LONG number, RunCheckpoint* point);
+
 // A checkpoint's fields are those a run can have made. Pure, for the tests.
 bool IsSaneCheckpoint(const RunCheckpoint& point, LONG number);

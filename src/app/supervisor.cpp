@@ -21,10 +21,12 @@
 #include "app/resume_point.h"
 #include "app/run_lock.h"
 #include "app/run_reports.h"
+#include "app/stall_probe.h"
 #include "app/start_bound.h"
 #include "app/worker_process.h"
 #include "guard/crash_recorder.h"
 #include "guard/plugin_guard.h"
+#include "guard/thread_ties.h"
 #include "guard/worker_setup.h"
 #include "probes/program_folder.h"
 
@@ -70,16 +72,19 @@ GuardBlock gMarks;
 // Where the next worker goes on (resuming nonzero), or from the start.
 LONG gResuming;
 RunCheckpoint gResumePoint;
+// Who held a stalled worker's loader lock, read before it was ended.
+LONG gLockRead;
+DWORD gLockOwner;
 
 // The resume the supervisor planned, into a block the reports run with.
 void HandResume(GuardBlock* block)
 {
     block->resuming = gResuming;
     CopyGuardBytes(&block->resumePoint, &gResumePoint, sizeof gResumePoint);
-    block->testNumber = -1;
+    block->testNumber = gResuming ? gResumePoint.testNumber - 1 : 0;
 }
 
-enum WorkerOutcome { kWorkerEnded, kWorkerStalled, kWorkerLeftRunning };
+enum WorkerOutcome { kWorkerEnded, kWorkerStalled, kWorkerLeftRunning, kWorkerPassed };
 
 // False when the worker is still there after the wait: its files may be
 // open, and a second worker must not write beside it.
@@ -89,7 +94,9 @@ bool EndWorker(HANDLE worker)
     return WaitForSingleObject(worker, kEndWaitMs) == WAIT_OBJECT_0;
 }
 
-WorkerOutcome WatchWorker(HANDLE worker, const GuardBlock* block, bool* marked)
+// passTest above 0: the worker is ended (kWorkerPassed) once it has gone
+// past that test, which is all a probation worker has to show.
+WorkerOutcome WatchWorker(HANDLE worker, const GuardBlock* block, bool* marked, LONG passTest)
 {
     LONG lastBeat = 0;
     DWORD idleMs = 0;
@@ -104,12 +111,15 @@ WorkerOutcome WatchWorker(HANDLE worker, const GuardBlock* block, bool* marked)
                 return kWorkerLeftRunning;
             return kWorkerEnded;
         }
+        if (passTest > 0 && block->testNumber > passTest)
+            return EndWorker(worker) ? kWorkerPassed : kWorkerLeftRunning;
         LONG beat = block->heartbeat;
         if (beat != lastBeat) {
             lastBeat = beat;
             idleMs = 0;
             *marked = true;
         } else if ((idleMs += kPollMs) >= kSupervisorSettings.timeLimitMs) {
+            gLockRead = ReadLoaderLockOwner(worker, block->loaderLock, &gLockOwner);
             return EndWorker(worker) ? kWorkerStalled : kWorkerLeftRunning;
         }
     }
@@ -123,6 +133,8 @@ void PrepareBlock(GuardBlock* block)
     CopyGuardSkips(&block->skipList, &gSkipList);
     BYTE* marks = (BYTE*)&block->heartbeat;
     ZeroMemory(marks, (BYTE*)block->modules - marks);
+    marks = (BYTE*)&block->testNumber;
+    ZeroMemory(marks, (BYTE*)block->threads - marks);
     HandResume(block);
 }
 
@@ -214,14 +226,23 @@ UINT RunSupervisor()
     HANDLE job = MakeWorkerJob();
     KeepHandlesFromWorkers(mapping, watcher);
 
+    // Probation: a stall while a thread of an earlier test lives is tried
+    // again by a worker that goes on at the stalled test, without the
+    // earlier plug-ins. Should the test pass there, the suspect is to blame;
+    // should it fault again, the verdict on that worker stands. A probation
+    // worker is not counted among the starts, but there is one at most
+    // between two counted ones, so the starts stay bounded (twice over).
+    LONG probationTest = 0;
+    GuardSkip suspect;
     LONG startsLeft = WorkerStartBound(CountBlameableFiles(GetProgramFolder()));
-    for (; startsLeft > 0; --startsLeft) {
+    while (probationTest > 0 || startsLeft-- > 0) {
         PrepareBlock(block);
         HANDLE worker = StartWorker(mapping, job, block, watcher);
         if (!worker)
             return RunHere();
         bool marked = false;
-        WorkerOutcome outcome = WatchWorker(worker, block, &marked);
+        gLockRead = 0;
+        WorkerOutcome outcome = WatchWorker(worker, block, &marked, probationTest);
         // The crash recorder ends the worker with the exception's code.
         DWORD code = kSupervisorSettings.timeLimitMs;
         if (outcome == kWorkerEnded)
@@ -231,20 +252,47 @@ UINT RunSupervisor()
             return kExitReportsNotFound;
         ReadWorkerMarks(&gMarks, block);
         CheckWorkerMarks(&gMarks);
-        if (outcome == kWorkerEnded && gMarks.finished)
-            return (UINT)gMarks.exitCode;
-        // Killed before it ran a test (by security software, say): nothing
-        // to blame, and no reason to think a next worker fares better.
-        if (!marked && !HasWorkerMarks(&gMarks))
-            return RunHere();
-        KeepWorkerCheckpoints(&gMarks, gResuming ? gResumePoint.testNumber : 0);
-        GuardSkip blame;
-        if (!BlameFault(&gMarks, outcome == kWorkerStalled, code, &blame) ||
-            !AddGuardSkip(&gSkipList, blame))
+        gMarks.loaderLockRead = gLockRead;
+        gMarks.loaderLockOwner = gLockOwner;
+        KeepWorkerCheckpoints(&gMarks, gResuming ? gResumePoint.testNumber : 1);
+        bool passed = outcome == kWorkerPassed || (probationTest > 0 && outcome == kWorkerEnded &&
+                                                   gMarks.testNumber > probationTest);
+        FaultVerdict verdict;
+        LONG kind = kVerdictBlame;
+        if (passed) {
+            CopyGuardBytes(&verdict.blame, &suspect, sizeof suspect);
+        } else {
+            if (outcome == kWorkerEnded && gMarks.finished)
+                return (UINT)gMarks.exitCode;
+            // Killed before it ran a test (by security software, say):
+            // nothing to blame, and no reason to think a next worker fares
+            // better.
+            if (!marked && !HasWorkerMarks(&gMarks))
+                return RunHere();
+            kind = BlameFault(&gMarks, outcome == kWorkerStalled, code, &verdict);
+        }
+        if (kind == kVerdictProbation && probationTest == 0 &&
+            FindCheckpoint(verdict.stalledTest, &gResumePoint)) {
+            probationTest = verdict.stalledTest;
+            CopyGuardBytes(&suspect, &verdict.blame, sizeof suspect);
+            gResuming = 1;
+            continue;
+        }
+        probationTest = 0;
+        // A probation the log cannot serve, or a second one in a row,
+        // blames the stalled test itself.
+        if (kind == kVerdictProbation) {
+            verdict.blame.stage = gMarks.stage == kStageCall ? kStageCall : kStageLoad;
+            lstrcpynA(verdict.blame.path, gMarks.path, kGuardPathCapacity);
+            verdict.blame.fault.byLeftThread = 0;
+        }
+        if (kind == kVerdictNone || !verdict.blame.path[0] ||
+            !AddGuardSkip(&gSkipList, verdict.blame))
             return kExitReportsNotFound;
         // The next worker goes on at the blamed file's first test; a call
         // that faulted leaves that file's load test standing.
-        gResuming = FindResumePoint(blame.path, blame.stage == kStageCall, &gResumePoint);
+        gResuming =
+            FindResumePoint(verdict.blame.path, verdict.blame.stage == kStageCall, &gResumePoint);
     }
     return kExitReportsNotFound;
 }
@@ -273,6 +321,7 @@ UINT RunWorker(GuardBlock* block)
     AttachGuardBlock(block);
     MarkWorkerStarted();
     InstallCrashRecorder(block);
+    InstallThreadTies(block);
     SetUpWorker();
     UINT exitCode = RunReports();
     MarkRunFinished(exitCode);

@@ -20,6 +20,7 @@ LONG CALLBACK NoteErrorException(EXCEPTION_POINTERS* pointers)
     const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
     if ((record->ExceptionCode & 0xC0000000u) == 0xC0000000u) {
         gRecorderBlock->faultAddress = (DWORD)(UINT_PTR)record->ExceptionAddress;
+        gRecorderBlock->faultThreadId = GetCurrentThreadId();
         InterlockedExchange(&gRecorderBlock->faultSeen, 1);
     }
     return EXCEPTION_CONTINUE_SEARCH;
@@ -28,6 +29,7 @@ LONG CALLBACK NoteErrorException(EXCEPTION_POINTERS* pointers)
 LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* pointers)
 {
     gRecorderBlock->crashAddress = (DWORD)(UINT_PTR)pointers->ExceptionRecord->ExceptionAddress;
+    gRecorderBlock->crashThreadId = GetCurrentThreadId();
     InterlockedExchange(&gRecorderBlock->crashed, 1);
     TerminateProcess(GetCurrentProcess(), pointers->ExceptionRecord->ExceptionCode);
     return EXCEPTION_EXECUTE_HANDLER;

@@ -18,6 +18,8 @@ const int kMaxGuardModules = 4096;
 // Two tests per input plug-in and one per other file: room for installs of
 // several thousand plug-ins; past it a fault restarts the run from the start.
 const int kMaxCheckpoints = 16384;
+const int kMaxGuardThreads = 256;
+const int kGuardModuleNameCapacity = 64;
 
 // What the test under way does with its file.
 const LONG kStageNone = 0;
@@ -36,12 +38,39 @@ struct GuardModule {
     char path[kGuardPathCapacity];
 };
 
+// A thread that the worker did not start, as its attach found it: the
+// test under way then (number, stage, path), and where it began.
+struct GuardThread {
+    DWORD threadId;
+    LONG testNumber;
+    LONG stage;
+    DWORD startAddress;
+    volatile LONG detached;
+    char path[kGuardPathCapacity];
+};
+
+// When a module of the log was there: it was first seen in test
+// ownerTest, which brought it in (the modules the worker began with have
+// no owner: their modules[] path is ""), and last seen in lastTest
+// (kSpanOpen: still there at the last look).
+const LONG kSpanOpen = 0x7FFFFFFF;
+struct GuardModuleSpan {
+    LONG ownerTest;
+    LONG ownerStage;
+    LONG lastTest;
+    char name[kGuardModuleNameCapacity]; // file name, no folder
+};
+
 struct GuardBlock {
     // Written by the supervisor before a worker starts.
     DWORD magic;
     DWORD watcher;  // an inheritable handle of the supervisor's process, or 0
     DWORD watchdog; // nonzero: the worker is in no job, and waits on watcher itself
     GuardSkipList skipList;
+    // Nonzero: the worker goes on from resumePoint, a checkpoint of an
+    // earlier worker, instead of starting the reports afresh.
+    LONG resuming;
+    RunCheckpoint resumePoint;
 
     // Written by the worker, from the heartbeat to the end; the supervisor
     // clears them as one before each worker.
@@ -61,12 +90,28 @@ struct GuardBlock {
     volatile LONG moduleCount;
     GuardModule modules[kMaxGuardModules];
 
-    // The resume. Written by the supervisor before a worker starts: nonzero
-    // resuming asks the worker to go on from resumePoint.
-    LONG resuming;
-    RunCheckpoint resumePoint;
-    // Written by the worker: the number of the test under way (-1 before
-    // the first) and the checkpoint of every test by its number.
-    volatile LONG testNumber;
+    // ---- Who did it: threads, test numbers and module spans. ----
+    // Everything below is the worker's word and hostile to the supervisor:
+    // every count is clamped to its array and every name is cut at its
+    // capacity before it is read. The supervisor clears testNumber to
+    // threadCount before each worker, then sets testNumber to the number
+    // before the worker's first test.
+    volatile LONG testNumber;      // the file entry under way or last begun (from 1; 0: none yet)
+    volatile DWORD mainThreadId;   // the worker's own (and only) thread
+    volatile DWORD faultThreadId;  // the thread of faultAddress
+    volatile DWORD crashThreadId;  // the thread of crashAddress
+    volatile DWORD exitThreadId;   // the thread that ended the process, or the last that ended
+    volatile LONG mainThreadEnded; // the main thread went by ExitThread
+    volatile DWORD loaderLock;     // the worker's loader lock (a critical section)
+    // Set in the supervisor's copy when a worker stalled: the thread that
+    // held the worker's loader lock, if it could be read.
+    LONG loaderLockRead;
+    DWORD loaderLockOwner;
+    volatile LONG threadCount;
+    GuardThread threads[kMaxGuardThreads];
+    // One entry for each of modules[], by the same index.
+    GuardModuleSpan moduleSpans[kMaxGuardModules];
+
+    // The checkpoint of every file entry by its test number.
     RunCheckpoint checkpoints[kMaxCheckpoints];
 };

@@ -6,6 +6,7 @@
 #include "guard/plugin_guard.h"
 
 #include "guard/crash_recorder.h"
+#include "guard/module_log.h"
 #include "guard/run_checkpoint.h"
 
 namespace {
@@ -56,6 +57,7 @@ void EndPluginTest()
 {
     if (!gGuardBlock)
         return;
+    NoteModules(true);
     gGuardBlock->faultSeen = 0;
     InterlockedExchange(&gGuardBlock->stage, kStageNone);
     InterlockedIncrement(&gGuardBlock->heartbeat);
@@ -66,17 +68,10 @@ void EndPluginTest()
 
 void NoteLoadedModule(HMODULE module, const char* path)
 {
-    // The count is in memory any plug-in can write.
-    if (!gGuardBlock || (DWORD)gGuardBlock->moduleCount >= (DWORD)kMaxGuardModules)
-        return;
-    const BYTE* image = (const BYTE*)module;
-    const IMAGE_DOS_HEADER* dos = (const IMAGE_DOS_HEADER*)image;
-    const IMAGE_NT_HEADERS* nt = (const IMAGE_NT_HEADERS*)(image + dos->e_lfanew);
-    GuardModule& entry = gGuardBlock->modules[gGuardBlock->moduleCount];
-    entry.base = (DWORD)(UINT_PTR)image;
-    entry.end = entry.base + nt->OptionalHeader.SizeOfImage;
-    SpellGuardPath(entry.path, path);
-    InterlockedIncrement(&gGuardBlock->moduleCount);
+    // The walk finds the module with every import it brought in.
+    (void)module;
+    (void)path;
+    NoteModules(false);
 }
 
 void MarkRunFinished(UINT exitCode)
@@ -91,7 +86,9 @@ DWORD gCheckpointLengths[kCheckpointFiles];
 LONG gCheckpointFlags;
 
 namespace {
-LONG gNextTestNumber;
+// The number of the last test begun: tests count from 1, 0 is none yet.
+LONG gLastTestNumber;
+bool gNumbered;
 }
 
 const RunCheckpoint* ResumeCheckpoint()
@@ -101,9 +98,11 @@ const RunCheckpoint* ResumeCheckpoint()
 
 void RecordCheckpoint(RunCheckpoint* point)
 {
-    if (gNextTestNumber == 0 && ResumeCheckpoint())
-        gNextTestNumber = ResumeCheckpoint()->testNumber;
-    LONG number = gNextTestNumber++;
+    // A resumed worker numbers on from its checkpoint.
+    if (!gNumbered && ResumeCheckpoint())
+        gLastTestNumber = ResumeCheckpoint()->testNumber - 1;
+    gNumbered = true;
+    LONG number = ++gLastTestNumber;
     point->testNumber = number;
     point->flags = gCheckpointFlags;
     for (int i = 0; i < kCheckpointFiles; ++i)

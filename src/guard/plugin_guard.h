@@ -21,12 +21,14 @@ bool IsPluginSkipped(LONG stage, const char* path);
 void MarkWorkerStarted();
 
 // Marks the start of a test, or a change of stage within one; EndPluginTest
-// marks that it returned. Each mark also forgets an exception seen before
-// it: the test that raised it came back, so it was handled.
+// marks that it returned. A test keeps the number its entry's checkpoint
+// gave it (GuardBlock::testNumber). Each mark also forgets an exception seen
+// before it: the test that raised it came back, so it was handled.
 void BeginPluginTest(LONG report, LONG stage, const char* path);
 void EndPluginTest();
 
-// Keeps the address range of a module just loaded from path.
+// Keeps the address ranges of a module just loaded from path and of the
+// modules it brought in (see module_log.h).
 void NoteLoadedModule(HMODULE module, const char* path);
 
 // The last mark of a worker: the run is done and ends with exitCode.

@@ -19,6 +19,7 @@
 
 #include "support/e2e.h"
 #include "support/expected_texts.h"
+#include "support/install_layout.h"
 
 using namespace e2e;
 
@@ -70,43 +71,11 @@ const BadPlugin kModuleFailsFast = {"input_module_fails_fast.dll", kNoModule, kE
 // worker's end stalls, and the finished reports stand: its stand-in loads.
 const BadPlugin kPinnedBlocks = {"plugin_pinned_blocks.dll", kLoads, kStallsTheExit};
 
-// Folders of the install (below it; "" is the install folder itself), and
-// the prefix and extension of the plug-ins this test puts there.
-struct Folder {
-    const char* path;
-    const char* prefix;
-    const char* extension;
-};
-
-const Folder kInput = {"plugins", "in_", ".dll"};
-const Folder kOutput = {"plugins", "out_", ".dll"};
-const Folder kVisualisation = {"plugins", "vis_", ".dll"};
-const Folder kDsp = {"plugins", "dsp_", ".dll"};
-const Folder kGeneral = {"plugins", "gen_", ".dll"};
-const Folder kMediaLibrary = {"plugins", "ml_", ".dll"};
-const Folder kSystem = {"system", "", ".w5s"};
-const Folder kRoot = {"", "", ".dll"};
-// Named apart from the root's DLLs, so that a line of the report tells
-// which folder it is from.
-const Folder kGracenote = {"plugins\\gracenote", "gn_", ".dll"};
-const Folder kAllFolders[] = {kInput,        kOutput, kVisualisation, kDsp,      kGeneral,
-                              kMediaLibrary, kSystem, kRoot,          kGracenote};
-
 // Well-behaved plug-ins in every folder, named so that a bad one named
 // "g" or "t" lies between them in any order by name. Input plug-ins get
 // three different rows in the compatibility list.
 const char* const kGoodStems[] = {"a", "n", "z"};
 const char* const kGoodInputs[] = {"input_alpha.dll", "input_beta.dll", "input_unicode.dll"};
-
-std::string FileName(const Folder& folder, const char* stem)
-{
-    return std::string(folder.prefix) + stem + folder.extension;
-}
-
-std::string PathIn(const std::string& install, const Folder& folder, const std::string& name)
-{
-    return *folder.path ? install + "\\" + folder.path + "\\" + name : install + "\\" + name;
-}
 
 struct Placement {
     BadPlugin plugin;

@@ -1,7 +1,8 @@
-// What a dead or stalled worker is blamed for, case by case over the marks
-// it can leave: the test under way, an exception address inside or outside
-// the modules it loaded, and the skip list that must never take the same
-// file twice.
+// What a dead or stalled worker is blamed for, case by case over copies of
+// the block it can leave: the test under way, exception and crash addresses
+// inside or outside the modules of the log and the tests they were there
+// in, the threads tied to earlier tests, the loader lock's owner, and the
+// skip list that must never take the same file twice.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,149 +17,341 @@ GuardBlock gBlock; // large: the module log has thousands of entries
 const char kUnderTest[] = "C:\\Player\\plugins\\in_test.dll";
 const char kFreed[] = "C:\\Player\\plugins\\gen_freed.dll";
 const char kReused[] = "C:\\Player\\plugins\\gen_reused.dll";
+const char kPinned[] = "C:\\Player\\plugins\\vis_pinned.dll";
 
-void AddModule(DWORD base, DWORD end, const char* path)
+const DWORD kMain = 100;
+
+void AddModule(DWORD base, DWORD end, const char* path, LONG firstTest, LONG lastTest,
+               const char* name, LONG stage = kStageLoad)
 {
-    GuardModule& module = gBlock.modules[gBlock.moduleCount++];
+    LONG i = gBlock.moduleCount++;
+    GuardModule& module = gBlock.modules[i];
     module.base = base;
     module.end = end;
     lstrcpynA(module.path, path, kGuardPathCapacity);
+    GuardModuleSpan& span = gBlock.moduleSpans[i];
+    span.ownerTest = firstTest;
+    span.ownerStage = stage;
+    span.lastTest = lastTest;
+    lstrcpynA(span.name, name, kGuardModuleNameCapacity);
 }
 
-// The log of every case: gen_freed was loaded and freed at 0x10000000,
-// gen_reused came later at the same base but ends sooner, and the module
-// under test lies at 0x20000000.
-void SetUpModules()
+void AddThread(DWORD id, LONG test, LONG stage, const char* path, DWORD start, bool detached)
 {
-    gBlock.moduleCount = 0;
-    AddModule(0x10000000, 0x10008000, kFreed);
-    AddModule(0x10000000, 0x10004000, kReused);
-    AddModule(0x20000000, 0x20006000, kUnderTest);
+    GuardThread& thread = gBlock.threads[gBlock.threadCount++];
+    thread.threadId = id;
+    thread.testNumber = test;
+    thread.stage = stage;
+    lstrcpynA(thread.path, path, kGuardPathCapacity);
+    thread.startAddress = start;
+    thread.detached = detached;
 }
 
-struct BlameCase {
+// The log of every case, the worker having begun with kernel32 (no owner):
+// test 1 loaded gen_freed at 0x10000000 and freed it, test 2 loaded
+// gen_reused at the same base (ending sooner) and kept it, test 3 loaded
+// vis_pinned, which pinned itself and its helper, test 5 is under way with
+// in_test at 0x20000000 and its import at 0x21000000. Test 4 ran between.
+void SetUpLog()
+{
+    ZeroMemory(&gBlock, sizeof gBlock);
+    AddModule(0x7C800000, 0x7C900000, "", 0, kSpanOpen, "kernel32.dll");
+    AddModule(0x10000000, 0x10008000, kFreed, 1, 1, "gen_freed.dll");
+    AddModule(0x10000000, 0x10004000, kReused, 2, kSpanOpen, "gen_reused.dll");
+    AddModule(0x30000000, 0x30006000, kPinned, 3, kSpanOpen, "vis_pinned.dll");
+    AddModule(0x31000000, 0x31003000, kPinned, 3, kSpanOpen, "pin_help.kvx");
+    AddModule(0x20000000, 0x20006000, kUnderTest, 5, kSpanOpen, "in_test.dll");
+    AddModule(0x21000000, 0x21002000, kUnderTest, 5, kSpanOpen, "in_help.kvx");
+    gBlock.mainThreadId = kMain;
+    gBlock.testNumber = 5;
+}
+
+struct Expected {
+    LONG verdict;
+    LONG stage;
+    const char* path;
+    LONG byLeftThread;
+    const char* module;
+    DWORD offset;
+};
+
+void ExpectVerdict(const char* name, bool stalled, const Expected& e, LONG stalledTest = 0)
+{
+    FaultVerdict verdict;
+    LONG result = BlameFault(&gBlock, stalled, 1234, &verdict);
+    EXPECT_EQ(result, e.verdict) << name;
+    if (result != kVerdictNone && result == e.verdict) {
+        EXPECT_EQ(verdict.blame.stage, e.stage) << name;
+        EXPECT_STREQ(verdict.blame.path, e.path) << name;
+        EXPECT_EQ(verdict.blame.fault.byLeftThread, e.byLeftThread) << name;
+        EXPECT_EQ(verdict.stalledTest, stalledTest) << name;
+    }
+    EXPECT_EQ(verdict.blame.fault.code, 1234u) << name;
+    EXPECT_STREQ(verdict.blame.fault.module, e.module) << name;
+    EXPECT_EQ(verdict.blame.fault.offset, e.offset) << name;
+}
+
+// The main thread's faults, as marked by the test under way.
+struct MainCase {
     const char* name;
     LONG stage;           // of the test under way
-    bool stalled;
     bool faultSeen;
     DWORD faultAddress;
-    bool blamed;
-    LONG blamedStage;
-    const char* blamedPath;
     DWORD crashAddress;   // of the crash nothing handled; 0: none was noted
+    Expected expected;
 };
 
-const BlameCase kBlameCases[] = {
-    {"death in a load, no exception (ExitProcess in DllMain)", kStageLoad, false, false, 0,
-     true, kStageLoad, kUnderTest},
-    {"crash in the module under test during its call", kStageCall, false, true, 0x20001234,
-     true, kStageCall, kUnderTest},
-    {"crash in the module under test during its load", kStageLoad, false, true, 0x20000000,
-     true, kStageLoad, kUnderTest},
-    {"crash in a freed module's old range during another test", kStageLoad, false, true,
-     0x10006000, true, kStageLoad, kFreed},
-    {"crash in a reused range blames the later module", kStageCall, false, true, 0x10001000,
-     true, kStageLoad, kReused},
-    {"crash in a freed module between tests", kStageNone, false, true, 0x10007FFF, true,
-     kStageLoad, kFreed},
-    {"crash outside every module during a test", kStageCall, false, true, 0x7C800000, true,
-     kStageCall, kUnderTest},
-    {"the end of a range is outside it", kStageNone, false, true, 0x10008000, false, 0, ""},
-    {"crash outside every module between tests", kStageNone, false, true, 0x7C800000, false, 0,
-     ""},
-    {"death between tests without an exception", kStageNone, false, false, 0, false, 0, ""},
-    {"a stall blames the test under way, whatever was raised", kStageLoad, true, true,
-     0x10006000, true, kStageLoad, kUnderTest},
-    {"a stall between tests blames nothing", kStageNone, true, false, 0, false, 0, ""},
+const MainCase kMainCases[] = {
+    {"death in a load, no exception (ExitProcess in DllMain)", kStageLoad, false, 0, 0,
+     {kVerdictBlame, kStageLoad, kUnderTest, 0, "", 0}},
+    {"crash in the module under test during its call", kStageCall, true, 0x20001234, 0,
+     {kVerdictBlame, kStageCall, kUnderTest, 0, "in_test.dll", 0x1234}},
+    {"crash in an import of the test under way, during its call", kStageCall, false, 0,
+     0x21000010, {kVerdictBlame, kStageCall, kUnderTest, 0, "in_help.kvx", 0x10}},
+    {"crash in a freed module's old range during another test", kStageLoad, true, 0x10006000, 0,
+     {kVerdictBlame, kStageLoad, kFreed, 0, "gen_freed.dll", 0x6000}},
+    {"crash in a reused range blames the module there now", kStageCall, true, 0x10001000, 0,
+     {kVerdictBlame, kStageLoad, kReused, 0, "gen_reused.dll", 0x1000}},
+    {"crash in the code of an earlier test's pinned import", kStageLoad, false, 0, 0x31000100,
+     {kVerdictBlame, kStageLoad, kPinned, 0, "pin_help.kvx", 0x100}},
+    {"crash in a freed module between tests", kStageNone, true, 0x10007FFF, 0,
+     {kVerdictBlame, kStageLoad, kFreed, 0, "gen_freed.dll", 0x7FFF}},
+    {"crash in kernel32 during a test", kStageCall, true, 0x7C800010, 0,
+     {kVerdictBlame, kStageCall, kUnderTest, 0, "kernel32.dll", 0x10}},
+    {"crash outside every module during a test keeps the address", kStageCall, false, 0,
+     0x05000000, {kVerdictBlame, kStageCall, kUnderTest, 0, "", 0x05000000}},
+    {"the end of a range is outside it", kStageNone, true, 0x10008000, 0,
+     {kVerdictNone, 0, "", 0, "", 0x10008000}},
+    {"crash in kernel32 between tests", kStageNone, true, 0x7C800000, 0,
+     {kVerdictNone, 0, "", 0, "kernel32.dll", 0}},
+    {"death between tests without an exception", kStageNone, false, 0, 0,
+     {kVerdictNone, 0, "", 0, "", 0}},
     // The main thread may pass a mark, which forgets the vectored note,
     // while the crashing thread ends the process.
-    {"a crash note outlives the marks of a later test", kStageLoad, false, false, 0, true,
-     kStageLoad, kFreed, 0x10006000},
-    {"a crash note speaks before an exception seen in the test", kStageLoad, false, true,
-     0x20001000, true, kStageLoad, kFreed, 0x10006000},
-    {"a crash outside every module blames the test under way", kStageCall, false, false, 0,
-     true, kStageCall, kUnderTest, 0x7C800000},
+    {"a crash note speaks before an exception seen in the test", kStageLoad, true, 0x20001000,
+     0x10006000, {kVerdictBlame, kStageLoad, kFreed, 0, "gen_freed.dll", 0x6000}},
 };
 
-TEST(FaultBlame, EachKindOfFault)
+TEST(FaultBlame, TheMainThreadsFaults)
 {
-    SetUpModules();
-    for (const BlameCase& c : kBlameCases) {
+    for (const MainCase& c : kMainCases) {
+        SetUpLog();
         gBlock.stage = c.stage;
         lstrcpynA(gBlock.path, c.stage == kStageNone ? "" : kUnderTest, kGuardPathCapacity);
         gBlock.faultSeen = c.faultSeen;
         gBlock.faultAddress = c.faultAddress;
+        gBlock.faultThreadId = kMain;
         gBlock.crashed = c.crashAddress != 0;
         gBlock.crashAddress = c.crashAddress;
-        GuardSkip blame = {};
-        bool blamed = BlameFault(&gBlock, c.stalled, c.stalled ? 30000 : 0xC0000005, &blame);
-        EXPECT_EQ(blamed, c.blamed) << c.name;
-        if (blamed && c.blamed) {
-            EXPECT_EQ(blame.stage, c.blamedStage) << c.name;
-            EXPECT_STREQ(blame.path, c.blamedPath) << c.name;
-        }
+        gBlock.crashThreadId = kMain;
+        gBlock.exitThreadId = c.crashAddress ? 0 : kMain;
+        ExpectVerdict(c.name, false, c.expected);
     }
 }
 
-// What the skip entry keeps of the fault: the kind the watcher saw, its
-// code, and for a crash the module and offset it was at.
-struct FaultCase {
+// Other threads' deeds while test 5 loads in_test.dll. Thread 201 began in
+// gen_freed (test 1) and 202 in vis_pinned's helper but attached during
+// test 4 (a thread started in DllMain attaches once the load lets go of the
+// loader lock); 203 began in kernel32 during test 2 (gen_reused's); 204
+// appeared during test 5 itself; 205 attached between tests, from nobody.
+void SetUpThreads()
+{
+    SetUpLog();
+    gBlock.stage = kStageLoad;
+    lstrcpynA(gBlock.path, kUnderTest, kGuardPathCapacity);
+    AddThread(201, 1, kStageLoad, kFreed, 0x10000100, false);
+    AddThread(202, 4, kStageLoad, "C:\\Player\\plugins\\gen_four.dll", 0x31000200, false);
+    AddThread(203, 2, kStageLoad, kReused, 0x7C800400, false);
+    AddThread(204, 5, kStageLoad, kUnderTest, 0x7C800400, false);
+    AddThread(205, 4, kStageNone, "", 0x7C800400, false);
+}
+
+struct ThreadCase {
     const char* name;
+    DWORD crashThread;    // 0: no crash
+    DWORD crashAddress;
+    DWORD exitThread;     // the thread the process-exit callback ran on
+    DWORD faultThread;    // 0: no exception noted
+    DWORD faultAddress;
+    Expected expected;
+};
+
+const ThreadCase kThreadCases[] = {
+    {"crash on a thread of a long freed plug-in, in its old range now reused", 201, 0x10001000,
+     0, 0, 0, {kVerdictBlame, kStageLoad, kFreed, 1, "gen_freed.dll", 0x1000}},
+    {"crash on a thread of a long freed plug-in, outside every module", 201, 0x05000000, 0, 0, 0,
+     {kVerdictBlame, kStageLoad, kFreed, 1, "", 0}},
+    {"its start address ties a late-attaching thread to the test it came from", 202,
+     0x31000300, 0, 0, 0, {kVerdictBlame, kStageLoad, kPinned, 1, "pin_help.kvx", 0x300}},
+    {"a thread begun in kernel32 is the test's under way at its attach", 203, 0x7C800500, 0, 0, 0,
+     {kVerdictBlame, kStageLoad, kReused, 1, "kernel32.dll", 0x500}},
+    {"crash on a thread of the test under way", 204, 0x20000010, 0, 0, 0,
+     {kVerdictBlame, kStageLoad, kUnderTest, 0, "in_test.dll", 0x10}},
+    {"crash on a thread of nobody's, in an earlier test's module", 205, 0x30000010, 0, 0, 0,
+     {kVerdictBlame, kStageLoad, kPinned, 0, "vis_pinned.dll", 0x10}},
+    {"crash on a thread not in the table, outside every module", 999, 0x05000000, 0, 0, 0,
+     {kVerdictBlame, kStageLoad, kUnderTest, 0, "", 0}},
+    {"ExitProcess from a thread of an earlier test", 0, 0, 202, 0, 0,
+     {kVerdictBlame, kStageLoad, kPinned, 1, "", 0}},
+    {"an exception handled on another thread, then ExitProcess in the test", 0, 0, kMain, 201,
+     0x10001000, {kVerdictBlame, kStageLoad, kUnderTest, 0, "", 0}},
+    {"an exception on the thread that ended the process", 0, 0, 201, 201, 0x10001000,
+     {kVerdictBlame, kStageLoad, kFreed, 1, "gen_freed.dll", 0x1000}},
+    {"an exception on another thread, the process ended unseen", 0, 0, 0, 201, 0x10001000,
+     {kVerdictBlame, kStageLoad, kFreed, 1, "gen_freed.dll", 0x1000}},
+};
+
+TEST(FaultBlame, OtherThreadsDeeds)
+{
+    for (const ThreadCase& c : kThreadCases) {
+        SetUpThreads();
+        gBlock.crashed = c.crashThread != 0;
+        gBlock.crashThreadId = c.crashThread;
+        gBlock.crashAddress = c.crashAddress;
+        gBlock.exitThreadId = c.exitThread;
+        gBlock.faultSeen = c.faultThread != 0;
+        gBlock.faultThreadId = c.faultThread;
+        gBlock.faultAddress = c.faultAddress;
+        ExpectVerdict(c.name, false, c.expected);
+    }
+}
+
+TEST(FaultBlame, TheMainThreadEndedByExitThread)
+{
+    SetUpThreads();
+    gBlock.mainThreadEnded = 1;
+    gBlock.exitThreadId = 201; // the last thread standing ended the process
+    ExpectVerdict("death", false, {kVerdictBlame, kStageLoad, kUnderTest, 0, "", 0});
+    gBlock.exitThreadId = 0;
+    ExpectVerdict("stall", true, {kVerdictBlame, kStageLoad, kUnderTest, 0, "", 0});
+}
+
+struct StallCase {
+    const char* name;
+    bool earlierThreadsLive;
+    bool lockRead;
+    DWORD lockOwner;
     LONG stage;
-    bool stalled;
-    DWORD code;
-    DWORD crashAddress; // 0: no crash noted
-    LONG kind;
-    LONG byLeftThread;
-    DWORD offset;
-    const char* module;
+    Expected expected;
+    LONG stalledTest;
 };
 
-const FaultCase kFaultCases[] = {
-    {"a stall keeps the time limit", kStageLoad, true, 30000, 0, kFaultHung, 0, 0, ""},
-    {"an ExitProcess keeps its exit code", kStageLoad, false, 3, 0, kFaultEndedProcess, 0, 0,
-     ""},
-    {"a crash in the module under test", kStageCall, false, 0xC0000005, 0x20001234,
-     kFaultCrashed, 0, 0x1234, "in_test.dll"},
-    {"a crash of a thread left behind", kStageLoad, false, 0xC0000005, 0x10006000,
-     kFaultCrashed, 1, 0x6000, "gen_freed.dll"},
-    {"a crash outside every module keeps the address", kStageCall, false, 0xC00000FD,
-     0x7C800000, kFaultCrashed, 0, 0x7C800000, ""},
+const StallCase kStallCases[] = {
+    {"no earlier thread alive: the test under way", false, false, 0, kStageCall,
+     {kVerdictBlame, kStageCall, kUnderTest, 0, "", 0}, 0},
+    {"no earlier thread alive, lock free", false, true, 0, kStageLoad,
+     {kVerdictBlame, kStageLoad, kUnderTest, 0, "", 0}, 0},
+    {"the main thread holds the loader lock", true, true, kMain, kStageLoad,
+     {kVerdictBlame, kStageLoad, kUnderTest, 0, "", 0}, 0},
+    {"a thread of the test under way holds it", true, true, 204, kStageLoad,
+     {kVerdictBlame, kStageLoad, kUnderTest, 0, "", 0}, 0},
+    {"an earlier test's thread holds it: that test is the suspect", true, true, 201,
+     kStageLoad, {kVerdictProbation, kStageLoad, kFreed, 1, "", 0}, 5},
+    {"owner unknown: the latest earlier test with a live thread", true, false, 0, kStageCall,
+     {kVerdictProbation, kStageLoad, kPinned, 1, "", 0}, 5},
+    {"lock free: the latest earlier test with a live thread", true, true, 0, kStageLoad,
+     {kVerdictProbation, kStageLoad, kPinned, 1, "", 0}, 5},
+    {"owner not in the table", true, true, 999, kStageLoad,
+     {kVerdictProbation, kStageLoad, kPinned, 1, "", 0}, 5},
+    {"between tests an earlier owner is blamed outright", true, true, 201, kStageNone,
+     {kVerdictBlame, kStageLoad, kFreed, 1, "", 0}, 0},
+    {"between tests with no live thread nothing is", false, true, 0, kStageNone,
+     {kVerdictNone, 0, "", 0, "", 0}, 0},
 };
 
+TEST(FaultBlame, Stalls)
+{
+    for (const StallCase& c : kStallCases) {
+        SetUpThreads();
+        gBlock.stage = c.stage;
+        if (!c.earlierThreadsLive) {
+            for (LONG i = 0; i < gBlock.threadCount; ++i)
+                gBlock.threads[i].detached = gBlock.threads[i].threadId != 204;
+        }
+        gBlock.loaderLockRead = c.lockRead;
+        gBlock.loaderLockOwner = c.lockOwner;
+        // A stall's code is the time limit; an exception noted changes nothing.
+        gBlock.faultSeen = 1;
+        gBlock.faultAddress = 0x10006000;
+        ExpectVerdict(c.name, true, c.expected, c.stalledTest);
+    }
+}
+
+// The block is the worker's word: counts beyond their arrays, or below
+// zero, are read no further than the arrays go.
+TEST(FaultBlame, CountsAreClampedToTheirArrays)
+{
+    SetUpLog();
+    gBlock.moduleCount = kMaxGuardModules + 100;
+    gBlock.modules[kMaxGuardModules - 1].base = 0x40000000;
+    gBlock.modules[kMaxGuardModules - 1].end = 0x40001000;
+    lstrcpynA(gBlock.modules[kMaxGuardModules - 1].path, kReused, kGuardPathCapacity);
+    gBlock.moduleSpans[kMaxGuardModules - 1].ownerTest = 2;
+    gBlock.moduleSpans[kMaxGuardModules - 1].lastTest = kSpanOpen;
+    gBlock.threadCount = kMaxGuardThreads + 5;
+    gBlock.threads[kMaxGuardThreads - 1].threadId = 300;
+    gBlock.threads[kMaxGuardThreads - 1].testNumber = 3;
+    gBlock.threads[kMaxGuardThreads - 1].stage = kStageLoad;
+    lstrcpynA(gBlock.threads[kMaxGuardThreads - 1].path, kPinned, kGuardPathCapacity);
+    gBlock.stage = kStageNone;
+    gBlock.crashed = 1;
+    gBlock.crashThreadId = 300;
+    gBlock.crashAddress = 0x40000800;
+    ExpectVerdict("beyond", false, {kVerdictBlame, kStageLoad, kPinned, 1, "", 0x800});
+
+    gBlock.moduleCount = -3;
+    gBlock.threadCount = -1;
+    gBlock.crashThreadId = kMain;
+    ExpectVerdict("below zero", false, {kVerdictNone, 0, "", 0, "", 0});
+}
+
+TEST(FaultBlame, NamesAreReadWithinTheirCapacity)
+{
+    SetUpLog();
+    GuardModule& module = gBlock.modules[1];
+    for (int i = 0; i < kGuardPathCapacity; ++i)
+        module.path[i] = 'p';
+    GuardModuleSpan& span = gBlock.moduleSpans[1];
+    for (int i = 0; i < kGuardModuleNameCapacity; ++i)
+        span.name[i] = 'n';
+    gBlock.stage = kStageNone;
+    gBlock.crashed = 1;
+    gBlock.crashThreadId = kMain;
+    gBlock.crashAddress = 0x10006000;
+    FaultVerdict verdict;
+    ASSERT_EQ(BlameFault(&gBlock, false, 0, &verdict), kVerdictBlame);
+    EXPECT_EQ(std::string(verdict.blame.path), std::string(kGuardPathCapacity - 1, 'p'));
+    EXPECT_EQ(std::string(verdict.blame.fault.module), std::string(sizeof verdict.blame.fault.module - 1, 'n'));
+}
+
+// What the skip entry keeps of the fault: the kind the watcher saw and its
+// code, whatever the thread.
 TEST(FaultBlame, TheSkipEntryKeepsWhatTheWatcherSaw)
 {
-    SetUpModules();
-    for (const FaultCase& c : kFaultCases) {
-        gBlock.stage = c.stage;
+    struct Case {
+        const char* name;
+        bool stalled;
+        DWORD code;
+        DWORD crashAddress; // 0: no crash noted
+        LONG kind;
+    };
+    const Case cases[] = {
+        {"a stall keeps the time limit", true, 30000, 0, kFaultHung},
+        {"an ExitProcess keeps its exit code", false, 3, 0, kFaultEndedProcess},
+        {"a crash keeps the exception code", false, 0xC0000005, 0x20001234, kFaultCrashed},
+    };
+    for (const Case& c : cases) {
+        SetUpLog();
+        gBlock.stage = kStageLoad;
         lstrcpynA(gBlock.path, kUnderTest, kGuardPathCapacity);
-        gBlock.faultSeen = 0;
         gBlock.crashed = c.crashAddress != 0;
         gBlock.crashAddress = c.crashAddress;
-        GuardSkip blame = {};
-        ASSERT_TRUE(BlameFault(&gBlock, c.stalled, c.code, &blame)) << c.name;
-        EXPECT_EQ(blame.fault.kind, c.kind) << c.name;
-        EXPECT_EQ(blame.fault.code, c.code) << c.name;
-        EXPECT_EQ(blame.fault.byLeftThread, c.byLeftThread) << c.name;
-        EXPECT_EQ(blame.fault.offset, c.offset) << c.name;
-        EXPECT_STREQ(blame.fault.module, c.module) << c.name;
+        gBlock.crashThreadId = kMain;
+        FaultVerdict verdict;
+        ASSERT_EQ(BlameFault(&gBlock, c.stalled, c.code, &verdict), kVerdictBlame) << c.name;
+        EXPECT_EQ(verdict.blame.fault.kind, c.kind) << c.name;
+        EXPECT_EQ(verdict.blame.fault.code, c.code) << c.name;
     }
-}
-
-TEST(FaultBlame, ALogCountBeyondItsEntriesIsReadNoFurther)
-{
-    SetUpModules();
-    gBlock.moduleCount = kMaxGuardModules + 100;
-    gBlock.modules[kMaxGuardModules - 1].base = 0x30000000;
-    gBlock.modules[kMaxGuardModules - 1].end = 0x30001000;
-    lstrcpynA(gBlock.modules[kMaxGuardModules - 1].path, kReused, kGuardPathCapacity);
-    gBlock.stage = kStageNone;
-    gBlock.crashed = 0;
-    gBlock.faultSeen = 1;
-    gBlock.faultAddress = 0x30000800;
-    GuardSkip blame = {};
-    ASSERT_TRUE(BlameFault(&gBlock, false, 0xC0000005, &blame));
-    EXPECT_STREQ(blame.path, kReused);
 }
 
 GuardSkipList gList;

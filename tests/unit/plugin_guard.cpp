@@ -1,12 +1,14 @@
 // The worker's marks and skips: what a report's test leaves in the block
-// for the supervisor, which files it passes over, the range it keeps of a
-// loaded module, and the switch that makes a start a worker's.
+// for the supervisor, which files it passes over, the module log with its
+// test numbers, and the switch that makes a start a worker's.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/worker_process.h"
+#include "guard/module_log.h"
 #include "guard/plugin_guard.h"
+#include "guard/run_checkpoint.h"
 #include "support/e2e.h"
 
 namespace {
@@ -73,31 +75,88 @@ TEST(PluginGuard, MarksNameTheTestAndForgetEarlierExceptions)
     EXPECT_EQ(gBlock.exitCode, 2);
 }
 
-// The kept range must cover the whole image as the system mapped it, as
-// VirtualQuery sees it region by region.
-TEST(PluginGuard, LoadedModuleRangeCoversItsImage)
+// The range the system mapped, as VirtualQuery sees it region by region.
+DWORD ImageEnd(HMODULE module)
 {
-    Detached detach;
-    gBlock.moduleCount = 0;
-    AttachGuardBlock(&gBlock);
-    std::string path = e2e::FixturePath("plugin_ok.dll");
-    HMODULE module = LoadLibraryA(path.c_str());
-    ASSERT_NE(module, (HMODULE)NULL);
-    NoteLoadedModule(module, path.c_str());
-
     DWORD end = (DWORD)(UINT_PTR)module;
     MEMORY_BASIC_INFORMATION region;
     while (VirtualQuery((void*)(UINT_PTR)end, &region, sizeof region) &&
            region.AllocationBase == module)
         end += (DWORD)region.RegionSize;
-    FreeLibrary(module);
+    return end;
+}
 
-    ASSERT_EQ(gBlock.moduleCount, 1);
-    EXPECT_EQ(gBlock.modules[0].base, (DWORD)(UINT_PTR)module);
-    EXPECT_EQ(gBlock.modules[0].end, end);
+// The log holds the modules the worker began with as nobody's, then a
+// plug-in and the helper it imports as that test's, each with its whole
+// image, the span closing with the test that freed them.
+TEST(PluginGuard, TheModuleLogTakesALoadWithItsImports)
+{
+    Detached detach;
+    ZeroMemory(&gBlock, sizeof gBlock);
+    AttachGuardBlock(&gBlock);
+    StartModuleLog(&gBlock);
+    LONG before = gBlock.moduleCount;
+    ASSERT_GT(before, 1); // the test exe, ntdll, kernel32...
+    for (LONG i = 0; i < before; ++i) {
+        EXPECT_STREQ(gBlock.modules[i].path, "") << i;
+        EXPECT_EQ(gBlock.moduleSpans[i].lastTest, kSpanOpen) << i;
+    }
+
+    std::string path = e2e::FixturePath("plugin_imports_quiet.dll");
     char spelled[kGuardPathCapacity];
     SpellGuardPath(spelled, path.c_str());
-    EXPECT_STREQ(spelled, gBlock.modules[0].path);
+    // Each entry's checkpoint gives its test the next number.
+    RunCheckpoint point = {};
+    RecordCheckpoint(&point);
+    LONG number = point.testNumber;
+    EXPECT_EQ(gBlock.testNumber, number);
+    BeginPluginTest(kReportPluginList, kStageLoad, path.c_str());
+    // Its own folder, for the helper: the test exe's is bin/.
+    HMODULE module = LoadLibraryExA(path.c_str(), NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
+    ASSERT_NE(module, (HMODULE)NULL);
+    HMODULE helper = GetModuleHandleA("kvquiet.kvx");
+    ASSERT_NE(helper, (HMODULE)NULL);
+    NoteLoadedModule(module, path.c_str());
+    DWORD moduleEnd = ImageEnd(module);
+    DWORD helperEnd = ImageEnd(helper);
+    FreeLibrary(module);
+    EndPluginTest();
+
+    ASSERT_EQ(gBlock.moduleCount, before + 2);
+    bool seenModule = false;
+    bool seenHelper = false;
+    for (LONG i = before; i < before + 2; ++i) {
+        const GuardModule& entry = gBlock.modules[i];
+        const GuardModuleSpan& span = gBlock.moduleSpans[i];
+        EXPECT_STREQ(spelled, entry.path);
+        EXPECT_EQ(span.ownerTest, number);
+        EXPECT_EQ(span.ownerStage, kStageLoad);
+        EXPECT_EQ(span.lastTest, number);
+        if (entry.base == (DWORD)(UINT_PTR)module) {
+            seenModule = true;
+            EXPECT_EQ(entry.end, moduleEnd);
+            EXPECT_STREQ(span.name, "plugin_imports_quiet.dll");
+        } else if (entry.base == (DWORD)(UINT_PTR)helper) {
+            seenHelper = true;
+            EXPECT_EQ(entry.end, helperEnd);
+            EXPECT_STREQ(span.name, "kvquiet.kvx");
+        }
+    }
+    EXPECT_TRUE(seenModule);
+    EXPECT_TRUE(seenHelper);
+
+    // The marks of a test keep its number, a stage change included; the
+    // next entry's checkpoint takes the next one.
+    RecordCheckpoint(&point);
+    BeginPluginTest(kReportCompatList, kStageLoad, "C:\\P\\Plugins\\in_y.dll");
+    BeginPluginTest(kReportCompatList, kStageCall, "C:\\P\\Plugins\\in_y.dll");
+    EXPECT_EQ(gBlock.testNumber, number + 1);
+    EndPluginTest();
+    EXPECT_EQ(gBlock.moduleCount, before + 2);
+    RecordCheckpoint(&point);
+    BeginPluginTest(kReportCompatList, kStageLoad, "C:\\P\\Plugins\\in_z.dll");
+    EXPECT_EQ(gBlock.testNumber, number + 2);
+    EndPluginTest();
 }
 
 struct SwitchCase {

@@ -62,30 +62,36 @@ TEST(ResumePoint, SaneCheckpoints)
 
 TEST(ResumePoint, FirstTestOfTheFileAcrossWorkers)
 {
-    // The first worker ran tests 0 to 3 and died in test 3.
-    gBlock.checkpoints[0] = Listing(0, 0, 0, "C:\\P\\plugins\\in_a.dll");
-    gBlock.checkpoints[1] = Listing(1, 0, 1, "C:\\P\\plugins\\in_b.dll");
-    gBlock.checkpoints[2] = Listing(2, 2, 0, "C:\\P\\plugins\\vis_c.dll");
-    gBlock.checkpoints[3] = Compat(3, 0, "C:\\P\\Plugins\\in_a.dll");
-    gBlock.testNumber = 3;
-    KeepWorkerCheckpoints(&gBlock, 0);
+    // The first worker ran tests 1 to 4 and died in test 4.
+    gBlock.checkpoints[1] = Listing(1, 0, 0, "C:\\P\\plugins\\in_a.dll");
+    gBlock.checkpoints[2] = Listing(2, 0, 1, "C:\\P\\plugins\\in_b.dll");
+    gBlock.checkpoints[3] = Listing(3, 2, 0, "C:\\P\\plugins\\vis_c.dll");
+    gBlock.checkpoints[4] = Compat(4, 0, "C:\\P\\Plugins\\in_a.dll");
+    gBlock.testNumber = 4;
+    KeepWorkerCheckpoints(&gBlock, 1);
 
     RunCheckpoint point = {};
     // The load of in_a is blamed: its listing test comes first, whatever
     // the spelling of the folder.
     ASSERT_TRUE(FindResumePoint("C:\\P\\Plugins\\in_a.dll", false, &point));
-    EXPECT_EQ(0, point.testNumber);
+    EXPECT_EQ(1, point.testNumber);
     // Its call is blamed: only the compatibility list's test is done again.
     ASSERT_TRUE(FindResumePoint("C:\\P\\Plugins\\in_a.dll", true, &point));
-    EXPECT_EQ(3, point.testNumber);
+    EXPECT_EQ(4, point.testNumber);
+    // A stalled test's own checkpoint, for a probation; none for test 0,
+    // nor past the log.
+    ASSERT_TRUE(FindCheckpoint(3, &point));
+    EXPECT_EQ(2, point.row);
+    EXPECT_FALSE(FindCheckpoint(0, &point));
+    EXPECT_FALSE(FindCheckpoint(5, &point));
     EXPECT_FALSE(FindResumePoint("C:\\P\\plugins\\in_zz.dll", false, &point));
 
-    // A second worker went on from test 1, and its block was scribbled over
-    // from test 2 on: the log ends at test 1, and what it held beyond is gone.
-    gBlock.checkpoints[1] = Listing(1, 0, 1, "C:\\P\\plugins\\in_b.dll");
-    gBlock.checkpoints[2] = Listing(2, 99, 0, "C:\\P\\plugins\\vis_c.dll");
-    gBlock.testNumber = 3;
-    KeepWorkerCheckpoints(&gBlock, 1);
+    // A second worker went on from test 2, and its block was scribbled over
+    // from test 3 on: the log ends at test 2, and what it held beyond is gone.
+    gBlock.checkpoints[2] = Listing(2, 0, 1, "C:\\P\\plugins\\in_b.dll");
+    gBlock.checkpoints[3] = Listing(3, 99, 0, "C:\\P\\plugins\\vis_c.dll");
+    gBlock.testNumber = 4;
+    KeepWorkerCheckpoints(&gBlock, 2);
     EXPECT_TRUE(FindResumePoint("C:\\P\\plugins\\in_b.dll", false, &point));
     EXPECT_FALSE(FindResumePoint("C:\\P\\plugins\\vis_c.dll", false, &point));
     EXPECT_FALSE(FindResumePoint("C:\\P\\Plugins\\in_a.dll", true, &point));
@@ -95,7 +101,7 @@ TEST(ResumePoint, FirstTestOfTheFileAcrossWorkers)
     gBlock.testNumber = 0x7FFFFFFF;
     KeepWorkerCheckpoints(&gBlock, 0x40000000);
     EXPECT_TRUE(FindResumePoint("C:\\P\\Plugins\\in_a.dll", false, &point));
-    EXPECT_EQ(0, point.testNumber);
+    EXPECT_EQ(1, point.testNumber);
 }
 
 } // namespace

@@ -1,0 +1,105 @@
+// The callback runs under the loader lock for a thread's attach and detach,
+// so the table has one writer at a time; a thread's start address, asked of
+// ntdll (looked up at run time), tells which module it began in, which
+// outlasts the race between a thread started in DllMain and the end of
+// that test: such a thread only attaches once the load has let go of the
+// lock. Thread ids are reused, so the latest entry of an id is its thread.
+//
+// Wine calls no TLS callback of an exe when the process ends; each thread's
+// fiber-local value (Vista and later, and Wine; looked up at run time) is
+// handed to its callback when the thread ends, the thread that ends the
+// process included, on both. So the thread that ends the process is the one
+// of the last such call whose thread has not otherwise ended.
+#include "guard/thread_ties.h"
+
+#include "guard/module_log.h"
+
+namespace {
+
+typedef LONG(NTAPI* QueryThreadFunction)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+typedef DWORD(WINAPI* FlsAllocFunction)(PFLS_CALLBACK_FUNCTION);
+typedef BOOL(WINAPI* FlsSetValueFunction)(DWORD, PVOID);
+
+const ULONG kThreadStartAddressClass = 9; // ThreadQuerySetWin32StartAddress
+const HANDLE kCurrentThread = (HANDLE)(LONG_PTR)-2;
+
+GuardBlock* gTieBlock;
+QueryThreadFunction gQueryThread;
+FlsSetValueFunction gFlsSetValue;
+DWORD gFlsIndex;
+
+void WINAPI OnThreadEnd(PVOID threadId)
+{
+    gTieBlock->exitThreadId = (DWORD)(UINT_PTR)threadId;
+}
+
+// The thread's id as its fiber-local value.
+void MarkThread(DWORD id)
+{
+    if (gFlsSetValue)
+        gFlsSetValue(gFlsIndex, (PVOID)(UINT_PTR)id);
+}
+
+void TieThread(GuardBlock* block, DWORD id)
+{
+    LONG index = block->threadCount;
+    if (index < 0 || index >= kMaxGuardThreads)
+        return;
+    GuardThread& thread = block->threads[index];
+    thread.threadId = id;
+    thread.testNumber = block->testNumber;
+    thread.stage = block->stage;
+    lstrcpynA(thread.path, thread.stage == kStageNone ? "" : block->path, kGuardPathCapacity);
+    DWORD start = 0;
+    if (gQueryThread)
+        gQueryThread(kCurrentThread, kThreadStartAddressClass, &start, sizeof start, NULL);
+    thread.startAddress = start;
+    thread.detached = 0;
+    InterlockedIncrement(&block->threadCount);
+    MarkThread(id);
+}
+
+} // namespace
+
+void InstallThreadTies(GuardBlock* block)
+{
+    block->mainThreadId = GetCurrentThreadId();
+    block->loaderLock = (DWORD)(UINT_PTR)LoaderLockOf();
+    gQueryThread = (QueryThreadFunction)(void (*)())GetProcAddress(LoadLibraryA("ntdll.dll"),
+                                                                    "NtQueryInformationThread");
+    HMODULE kernel = LoadLibraryA("kernel32.dll");
+    FlsAllocFunction flsAlloc = (FlsAllocFunction)(void (*)())GetProcAddress(kernel, "FlsAlloc");
+    StartModuleLog(block);
+    gTieBlock = block;
+    if (flsAlloc) {
+        gFlsIndex = flsAlloc(OnThreadEnd);
+        if (gFlsIndex != FLS_OUT_OF_INDEXES)
+            gFlsSetValue =
+                (FlsSetValueFunction)(void (*)())GetProcAddress(kernel, "FlsSetValue");
+    }
+    MarkThread(block->mainThreadId);
+}
+
+void NTAPI OnThreadEvent(PVOID module, DWORD reason, PVOID reserved)
+{
+    (void)module;
+    (void)reserved;
+    GuardBlock* block = gTieBlock;
+    if (!block)
+        return;
+    DWORD id = GetCurrentThreadId();
+    if (reason == DLL_THREAD_ATTACH) {
+        TieThread(block, id);
+    } else if (reason == DLL_THREAD_DETACH) {
+        if (id == block->mainThreadId)
+            block->mainThreadEnded = 1;
+        for (LONG i = block->threadCount - 1; i >= 0; --i) {
+            if (block->threads[i].threadId == id) {
+                block->threads[i].detached = 1;
+                break;
+            }
+        }
+    } else if (reason == DLL_PROCESS_DETACH) {
+        block->exitThreadId = id;
+    }
+}

@@ -1,0 +1,133 @@
+// Plug-ins whose threads outlive their test and act inside a later
+// plug-in's load: the fault is laid on the plug-in the thread came from,
+// never on the one being loaded. Whatever such a thread does, both reports
+// come out byte for byte as they do with only the culprit replaced by a
+// file that fails to load: the culprit reads "Loading test failed" and the
+// compatibility list passes over it, every other plug-in reads as it would
+// alone, and the run ends with exit code 0.
+//
+// The loader-lock case (HoldsTheLoaderLock) stands on the stall's
+// probation: the supervisor passes over the suspect, the earlier test whose
+// thread holds the lock, so that it costs about one time limit, not one per
+// later plug-in. Every case here passes with the supervisor as it is.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/e2e.h"
+#include "support/expected_texts.h"
+#include "support/install_layout.h"
+
+using namespace e2e;
+
+namespace {
+
+const DWORD kTimeLimitMs = 3000;
+const DWORD kFinishGraceMs = 2000;
+// What one fault may cost beyond its time limit: ending the worker and
+// starting a fresh one, on a busy machine.
+const DWORD kFaultSlackMs = 2500;
+const DWORD kPluginSize = 8192;
+
+const char kFailsToLoad[] = "plugin_missing_dependency.dll";
+const char kLoads[] = "plugin_ok.dll";
+
+const char* const kGoodStems[] = {"a", "n", "z"};
+const char* const kGoodInputs[] = {"input_alpha.dll", "input_beta.dll", "input_unicode.dll"};
+
+struct Case {
+    const char* install;
+    const char* culprit;   // fixture
+    Folder folder;         // where it lies, as "g"
+    const char* helper;    // a DLL it brings in from the install folder, or NULL
+    const char* goodOther; // the good plug-in of the folders other than plugins\in_*
+    int faults;            // how many workers it costs
+    bool stalls;           // it costs a time limit too
+    const char* bystander = NULL; // a plug-in in both runs, as plugins\in_g.dll
+};
+
+const Case kCases[] = {
+    // Pinned; its thread calls ExitProcess(0) inside the next load.
+    {"left_exits", "plugin_left_exits.dll", kVisualisation, NULL, kLoads, 1, false},
+    // Pinned; its thread writes through a null pointer inside the next load.
+    {"left_null_write", "plugin_left_null_write.dll", kGeneral, NULL, kLoads, 1, false},
+    // Not pinned, but its helper (kvcrash.kvx, found by no search) is; the
+    // helper's thread crashes inside the next load.
+    {"imports_crasher", "plugin_imports_crasher.dll", kDsp, "kvcrash.kvx", kLoads, 1, false},
+    // Its thread takes the loader lock inside the next load and keeps it:
+    // every later load waits. A time limit, then one more worker.
+    {"holds_loader_lock", "plugin_left_holds_lock.dll", kInput, NULL, kLoads, 1, true},
+    // Fixed base, no relocations: it is freed and the next plug-in, linked
+    // at the same base, loads where it was; its thread (started in a pinned
+    // helper) then runs into that plug-in's code and faults there.
+    {"range_reused", "plugin_fixed_base_left.dll", kGeneral, "kvcall.kvx",
+     "plugin_fixed_base_good.dll", 1, false},
+    // The culprit ends the process in its DllMain; inside the same load an
+    // earlier, pinned plug-in's thread raises and handles an exception in
+    // its own code. That exception is no fault of the bystander's.
+    {"handled_elsewhere", "plugin_exits_0.dll", kOutput, NULL, kLoads, 1, false,
+     "plugin_left_handled_fault.dll"},
+};
+
+void LayOut(const std::string& install, const Case& c, bool standIn)
+{
+    CopyFixture("host_plain.exe", install + "\\winamp.exe");
+    if (c.helper)
+        CopyFixture(c.helper, install + "\\" + c.helper);
+    for (const Folder& folder : kAllFolders) {
+        if (*folder.path)
+            MakeDir(install + "\\" + folder.path);
+        for (int i = 0; i < 3; ++i) {
+            const char* fixture = std::string(folder.prefix) == "in_" ? kGoodInputs[i] : c.goodOther;
+            CopyFixture(fixture, PathIn(install, folder, FileName(folder, kGoodStems[i])));
+        }
+    }
+    CopyFixture(standIn ? kFailsToLoad : c.culprit, PathIn(install, c.folder, FileName(c.folder, "g")),
+                kPluginSize);
+    if (c.bystander)
+        CopyFixture(c.bystander, PathIn(install, kInput, FileName(kInput, "g")), kPluginSize);
+}
+
+// The culprit's line, and that it is not the last load of the listing: a
+// later load is what sets its thread off.
+void ExpectCulpritLine(const Case& c, const std::string& report)
+{
+    std::string name = FileName(c.folder, "g");
+    std::string line = name + (name.size() < 8 ? "\t\t" : "\t") + "(8 kb)\tLoading test failed\r\n";
+    size_t at = report.find("\n" + line);
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_NE(report.find("\t(", at + line.size()), std::string::npos) << "no load after it";
+}
+
+TEST(LeftThreads, LaidOnThePlugInTheyCameFrom)
+{
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.install);
+        std::string install = MakeInstall(std::string("left_") + c.install);
+        RunOptions options;
+        options.timeLimitMs = kTimeLimitMs;
+        options.finishGraceMs = kFinishGraceMs;
+        // The loader-lock case may cost two time limits at most, whatever
+        // the number of plug-ins after the culprit.
+        DWORD allowance = c.faults * kFaultSlackMs + (c.stalls ? 2 * kTimeLimitMs : 0);
+        options.waitMs = 30000 + 2 * allowance;
+
+        LayOut(install, c, false);
+        RunResult bad = RunKelvane(install, options);
+        LayOut(install, c, true);
+        RunResult clean = RunKelvane(install, options);
+
+        EXPECT_EQ(clean.exitCode, 0u);
+        EXPECT_EQ(bad.exitCode, 0u);
+        ASSERT_TRUE(clean.reportExists && clean.compatExists);
+        ExpectCulpritLine(c, clean.report);
+        EXPECT_NE(clean.compat.find("in_a.dll"), std::string::npos);
+        EXPECT_EQ(WithoutStamps(bad.report), WithoutStamps(clean.report));
+        EXPECT_EQ(WithoutStamps(bad.compat), WithoutStamps(clean.compat));
+        EXPECT_LE(bad.elapsedMs, clean.elapsedMs + allowance)
+            << "the clean run took " << clean.elapsedMs << " ms";
+    }
+}
+
+}  // namespace

@@ -180,7 +180,7 @@ const ThreadCase kThreadCases[] = {
     {"crash on a thread of a long freed plug-in, in its old range now reused", 201, 0x10001000,
      0, 0, 0, {kVerdictBlame, kStageLoad, kFreed, 1, "gen_freed.dll", 0x1000}},
     {"crash on a thread of a long freed plug-in, outside every module", 201, 0x05000000, 0, 0, 0,
-     {kVerdictBlame, kStageLoad, kFreed, 1, "", 0}},
+     {kVerdictBlame, kStageLoad, kFreed, 1, "", 0x05000000}},
     {"its start address ties a late-attaching thread to the test it came from", 202,
      0x31000300, 0, 0, 0, {kVerdictBlame, kStageLoad, kPinned, 1, "pin_help.kvx", 0x300}},
     {"a thread begun in kernel32 is the test's under way at its attach", 203, 0x7C800500, 0, 0, 0,
@@ -190,7 +190,7 @@ const ThreadCase kThreadCases[] = {
     {"crash on a thread of nobody's, in an earlier test's module", 205, 0x30000010, 0, 0, 0,
      {kVerdictBlame, kStageLoad, kPinned, 0, "vis_pinned.dll", 0x10}},
     {"crash on a thread not in the table, outside every module", 999, 0x05000000, 0, 0, 0,
-     {kVerdictBlame, kStageLoad, kUnderTest, 0, "", 0}},
+     {kVerdictBlame, kStageLoad, kUnderTest, 0, "", 0x05000000}},
     {"ExitProcess from a thread of an earlier test", 0, 0, 202, 0, 0,
      {kVerdictBlame, kStageLoad, kPinned, 1, "", 0}},
     {"an exception handled on another thread, then ExitProcess in the test", 0, 0, kMain, 201,
@@ -302,7 +302,8 @@ TEST(FaultBlame, CountsAreClampedToTheirArrays)
     gBlock.moduleCount = -3;
     gBlock.threadCount = -1;
     gBlock.crashThreadId = kMain;
-    ExpectVerdict("below zero", false, {kVerdictNone, 0, "", 0, "", 0});
+    // No module is read: the bare address is all the record keeps.
+    ExpectVerdict("below zero", false, {kVerdictNone, 0, "", 0, "", 0x40000800});
 }
 
 TEST(FaultBlame, NamesAreReadWithinTheirCapacity)

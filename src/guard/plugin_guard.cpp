@@ -13,13 +13,20 @@ namespace {
 GuardBlock* gGuardBlock;
 // The skip list as the block held it at the start, before any plug-in ran.
 GuardSkipList gGuardSkips;
+// Where this worker goes on from, as the supervisor handed it over.
+LONG gResuming;
+RunCheckpoint gResumePoint;
 }
 
 void AttachGuardBlock(GuardBlock* block)
 {
     gGuardBlock = block;
-    if (block)
+    // The supervisor's word, taken before any plug-in can write the block.
+    if (block) {
         CopyGuardSkips(&gGuardSkips, &block->skipList);
+        gResuming = block->resuming;
+        CopyGuardBytes(&gResumePoint, &block->resumePoint, sizeof gResumePoint);
+    }
 }
 
 const GuardFault* FindPluginSkipFault(LONG stage, const char* path)
@@ -93,7 +100,7 @@ bool gNumbered;
 
 const RunCheckpoint* ResumeCheckpoint()
 {
-    return gGuardBlock && gGuardBlock->resuming ? &gGuardBlock->resumePoint : NULL;
+    return gGuardBlock && gResuming ? &gResumePoint : NULL;
 }
 
 void RecordCheckpoint(RunCheckpoint* point)

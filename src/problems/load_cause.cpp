@@ -28,11 +28,18 @@ ChainWalk gWalk;
 char gMissing[kMissingNoteLimit][MAX_PATH];
 char gSeen[kDllLookupLimit][MAX_PATH];
 
-void Append(const char* piece)
+// Appends count characters of piece (fewer where it ends first), cut to the
+// text's capacity.
+void AppendSpan(const char* piece, DWORD count)
 {
     DWORD length = (DWORD)lstrlenA(gWalk.text);
-    if (length + 1 < gWalk.capacity)
-        lstrcpynA(gWalk.text + length, piece, gWalk.capacity - length);
+    DWORD room = gWalk.capacity - length;
+    lstrcpynA(gWalk.text + length, piece, (int)(count < room ? count + 1 : room));
+}
+
+void Append(const char* piece)
+{
+    AppendSpan(piece, (DWORD)lstrlenA(piece));
 }
 
 // "a needs b, which needs c, which <tail><what>", behind a "; " when the
@@ -89,17 +96,18 @@ void CheckExport(const PeView* dll, const char* name, DWORD ordinal, LONG depth)
 {
     const char* forward = NULL;
     LONG result = PeFindExport(dll, name, ordinal, &forward);
-    if (result == kExportFound)
-        return;
     if (result == kExportMissing) {
         char what[24];
-        FormatBounded(what, sizeof what, "ordinal %u", ordinal);
-        NoteChain(depth, "lacks ", name ? name : what);
-        return;
+        if (!name) {
+            FormatBounded(what, sizeof what, "ordinal %u", ordinal);
+            name = what;
+        }
+        NoteChain(depth, "lacks ", name);
     }
-    if (depth >= kChainDepthLimit)
+    if (result != kExportForwarded || depth >= kChainDepthLimit)
         return;
-    // "target.function" names target.dll; "target.#n" an ordinal.
+    // "target.function" names target.dll; "target.#n" an ordinal. The
+    // function's name is read where the export table holds it.
     char target[kMaxPeStringLength + 4];
     lstrcpynA(target, forward, kMaxPeStringLength);
     char* dot = NULL;
@@ -108,24 +116,21 @@ void CheckExport(const PeView* dll, const char* name, DWORD ordinal, LONG depth)
             dot = p;
     if (!dot)
         return;
-    char function[kMaxPeStringLength];
-    lstrcpynA(function, dot + 1, kMaxPeStringLength);
+    const char* function = forward + (dot - target) + 1;
     lstrcpynA(dot, ".dll", 5);
     gWalk.chain[depth + 1] = target;
     char path[MAX_PATH];
     FileImage image;
     PeView next;
-    LONG found = LookUp(depth + 1, path, &image, &next);
-    if (found == kDllMissing || found == kDllBuiltIn)
+    if (LookUp(depth + 1, path, &image, &next) < kDllLoaded)
         return;
-    if (function[0] == '#') {
-        DWORD number = 0;
-        for (const char* p = function + 1; *p >= '0' && *p <= '9'; ++p)
-            number = number * 10 + (DWORD)(*p - '0');
-        CheckExport(&next, NULL, number, depth + 1);
-    } else {
-        CheckExport(&next, function, 0, depth + 1);
+    DWORD number = 0;
+    if (*function == '#') {
+        while (*++function >= '0' && *function <= '9')
+            number = number * 10 + (DWORD)(*function - '0');
+        function = NULL;
     }
+    CheckExport(&next, function, number, depth + 1);
     CloseFileImage(&image);
 }
 
@@ -160,7 +165,7 @@ void WalkImports(const PeView* importer, LONG depth)
         FileImage image;
         PeView dll;
         LONG found = LookUp(depth + 1, path, &image, &dll);
-        if (found == kDllMissing || found == kDllBuiltIn)
+        if (found < kDllLoaded)
             continue;
         if (gWalk.checkFunctions)
             CheckImports(importer, import, &dll, depth + 1);
@@ -183,22 +188,26 @@ const char* FileNamePart(const char* path)
     return name;
 }
 
-// What a file that is no 32-bit x86 image is, by its kind and machine.
-const char* DescribeKind(LONG kind, WORD machine)
+// What a file that is no 32-bit x86 image is: by its kind, and for a PE
+// image by its machine, an entry of a list of texts.
+const char kKindTexts[] =
+    "no Windows program file at all\0a DOS program\0a 16-bit Windows file\0"
+    "damaged PE headers\0x64\0ARM64\0Itanium\0another processor";
+const WORD kMachines[] = {IMAGE_FILE_MACHINE_I386, IMAGE_FILE_MACHINE_AMD64, 0xAA64,
+                          IMAGE_FILE_MACHINE_IA64};
+
+void DescribeKind(LONG kind, WORD machine)
 {
-    if (kind == kImageNoExecutable)
-        return "no Windows program file at all";
-    if (kind == kImageDos)
-        return "a DOS program";
-    if (kind == kImageNe)
-        return "a 16-bit Windows file";
-    if (machine == IMAGE_FILE_MACHINE_AMD64)
-        return "a DLL for x64";
-    if (machine == 0xAA64)
-        return "a DLL for ARM64";
-    if (machine == IMAGE_FILE_MACHINE_IA64)
-        return "a DLL for Itanium";
-    return machine == IMAGE_FILE_MACHINE_I386 ? "damaged PE headers" : "a DLL for another processor";
+    if (kind == kImagePe) {
+        while (kind < 7 && kMachines[kind - kImagePe] != machine)
+            ++kind;
+        if (kind > kImagePe)
+            Append("a DLL for ");
+    }
+    const char* text = kKindTexts;
+    while (kind--)
+        text += lstrlenA(text) + 1;
+    Append(text);
 }
 
 // Whether the manifest text continues with word at i.
@@ -218,14 +227,11 @@ void AppendAttribute(const char* text, DWORD length, DWORD i, const char* name)
         if (!WordAt(text, length, i, name))
             continue;
         i += (DWORD)lstrlenA(name);
-        char quote = text[i];
-        char value[64];
-        DWORD n = 0;
-        while (++i < length && text[i] != quote && n + 1 < sizeof value)
-            value[n++] = text[i];
-        value[n] = '\0';
+        DWORD end = i + 1;
+        while (end < length && text[end] != text[i])
+            ++end;
         Append(" ");
-        Append(value);
+        AppendSpan(text + i + 1, end - i - 1);
         return;
     }
 }
@@ -278,7 +284,7 @@ void FindLoadCause(const DllSearch* search, const char* path, DWORD code, char* 
     gWalk.chain[0] = FileNamePart(path);
     if (kind != kImagePeX86) {
         Append("It is ");
-        Append(DescribeKind(kind, view.machine));
+        DescribeKind(kind, view.machine);
     } else if (code == ERROR_MOD_NOT_FOUND || code == ERROR_PROC_NOT_FOUND) {
         FirstTime(gSeen, &gWalk.seenCount, kDllLookupLimit, path);
         WalkImports(&view, 0);

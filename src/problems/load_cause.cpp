@@ -28,18 +28,11 @@ ChainWalk gWalk;
 char gMissing[kMissingNoteLimit][MAX_PATH];
 char gSeen[kDllLookupLimit][MAX_PATH];
 
-// Appends count characters of piece (fewer where it ends first), cut to the
-// text's capacity.
-void AppendSpan(const char* piece, DWORD count)
-{
-    DWORD length = (DWORD)lstrlenA(gWalk.text);
-    DWORD room = gWalk.capacity - length;
-    lstrcpynA(gWalk.text + length, piece, (int)(count < room ? count + 1 : room));
-}
-
 void Append(const char* piece)
 {
-    AppendSpan(piece, (DWORD)lstrlenA(piece));
+    DWORD length = (DWORD)lstrlenA(gWalk.text);
+    if (length + 1 < gWalk.capacity)
+        lstrcpynA(gWalk.text + length, piece, gWalk.capacity - length);
 }
 
 // "a needs b, which needs c, which <tail><what>", behind a "; " when the
@@ -210,52 +203,6 @@ void DescribeKind(LONG kind, WORD machine)
     Append(text);
 }
 
-// Whether the manifest text continues with word at i.
-bool WordAt(const char* text, DWORD length, DWORD i, const char* word)
-{
-    for (; *word; ++word, ++i)
-        if (i >= length || text[i] != *word)
-            return false;
-    return true;
-}
-
-// Appends the value of the attribute (name="...") of the element that
-// starts at i, up to its '>', and a blank before it.
-void AppendAttribute(const char* text, DWORD length, DWORD i, const char* name)
-{
-    for (; i < length && text[i] != '>'; ++i) {
-        if (!WordAt(text, length, i, name))
-            continue;
-        i += (DWORD)lstrlenA(name);
-        DWORD end = i + 1;
-        while (end < length && text[end] != text[i])
-            ++end;
-        Append(" ");
-        AppendSpan(text + i + 1, end - i - 1);
-        return;
-    }
-}
-
-// "It needs the side-by-side assembly name version processor" for every
-// assembly identity that follows a dependentAssembly of the manifest.
-void DescribeAssemblies(const PeView* view)
-{
-    DWORD length = 0;
-    const char* text = PeManifestAt(view, &length);
-    bool dependent = false;
-    for (DWORD i = 0; text && i < length; ++i) {
-        if (WordAt(text, length, i, "dependentAssembly"))
-            dependent = true;
-        if (!dependent || !WordAt(text, length, i, "<assemblyIdentity"))
-            continue;
-        dependent = false;
-        Append(gWalk.text[0] ? "; it needs" : "It needs the side-by-side assembly");
-        AppendAttribute(text, length, i, "name=");
-        AppendAttribute(text, length, i, "version=");
-        AppendAttribute(text, length, i, "processorArchitecture=");
-    }
-}
-
 }  // namespace
 
 const char* CauseOfLoadError(DWORD code)
@@ -288,8 +235,6 @@ void FindLoadCause(const DllSearch* search, const char* path, DWORD code, char* 
     } else if (code == ERROR_MOD_NOT_FOUND || code == ERROR_PROC_NOT_FOUND) {
         FirstTime(gSeen, &gWalk.seenCount, kDllLookupLimit, path);
         WalkImports(&view, 0);
-    } else if (code == ERROR_SXS_CANT_GEN_ACTCTX) {
-        DescribeAssemblies(&view);
     }
     if (cause[0])
         Append(".");

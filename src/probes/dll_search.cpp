@@ -73,7 +73,7 @@ const DllSearch* GetProcessDllSearch()
     // the zeroed buffer empty and its folder is left out.
     GetSystemDirectoryA(gSystemFolder, MAX_PATH);
     GetWindowsDirectoryA(gWindowsFolder, MAX_PATH);
-    FormatBounded(gFolders, 4 * MAX_PATH, "%s;%s;%s\\system;%s;", GetProgramFolder(),
+    FormatBounded(gFolders, 5 * MAX_PATH, "%s;%s;%s\\system;%s;", GetProgramFolder(),
                   gSystemFolder, gWindowsFolder, gWindowsFolder);
     char* end = gFolders + lstrlenA(gFolders);
     DWORD length = GetCurrentDirectoryA(MAX_PATH, end);

@@ -61,8 +61,8 @@ const char* SystemTextOf(DWORD code)
 {
     DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                   NULL, code, 0, gSystemText, sizeof gSystemText, NULL);
-    if (length >= sizeof gSystemText)
-        length = 0;
+    // The length stored, at most the buffer's less its terminator; 0 when
+    // the system has no text.
     while (length && (BYTE)gSystemText[length - 1] <= ' ')
         --length;
     gSystemText[length] = '\0';

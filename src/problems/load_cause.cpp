@@ -8,6 +8,7 @@
 // import table and stop no load, so they are never looked at.
 #include "problems/load_cause.h"
 
+#include "guard/run_checkpoint.h"
 #include "output/format_bounded.h"
 #include "probes/pe_image.h"
 
@@ -25,8 +26,11 @@ struct ChainWalk {
 };
 
 ChainWalk gWalk;
-char gMissing[kMissingNoteLimit][MAX_PATH];
-char gSeen[kDllLookupLimit][MAX_PATH];
+// The missing DLLs' names and the walked files' paths, by their hash (the
+// checkpoints' case-blind one): 64 names hash apart but for odds of one in
+// two million.
+DWORD gMissing[kMissingNoteLimit];
+DWORD gSeen[kDllLookupLimit];
 
 void Append(const char* piece)
 {
@@ -35,7 +39,7 @@ void Append(const char* piece)
         lstrcpynA(gWalk.text + length, piece, gWalk.capacity - length);
 }
 
-// "a needs b, which needs c, which <tail><what>", behind a "; " when the
+// "a needs b, which needs c, which<tail><what>", behind a "; " when the
 // text holds a chain already.
 void NoteChain(LONG depth, const char* tail, const char* what)
 {
@@ -43,24 +47,27 @@ void NoteChain(LONG depth, const char* tail, const char* what)
         Append("; ");
     Append(gWalk.chain[0]);
     for (LONG i = 1; i <= depth; ++i) {
-        Append(i == 1 ? " needs " : ", which needs ");
+        if (i > 1)
+            Append(", which");
+        Append(" needs ");
         Append(gWalk.chain[i]);
     }
-    Append(", which ");
+    Append(", which");
     Append(tail);
     Append(what);
 }
 
-// True the first time text is met in a list of texts, while the list has
-// room for it (limit).
-bool FirstTime(char (*list)[MAX_PATH], LONG* count, LONG limit, const char* text)
+// True the first time text is met in a list, while the list has room for
+// it (limit).
+bool FirstTime(DWORD* list, LONG* count, LONG limit, const char* text)
 {
+    DWORD hash = HashPathKey(text);
     for (LONG i = 0; i < *count; ++i)
-        if (lstrcmpiA(list[i], text) == 0)
+        if (list[i] == hash)
             return false;
     if (*count >= limit)
         return false;
-    lstrcpynA(list[(*count)++], text, MAX_PATH);
+    list[(*count)++] = hash;
     return true;
 }
 
@@ -74,11 +81,11 @@ LONG LookUp(LONG depth, char* path, FileImage* image, PeView* dll)
     LONG found = FindDll(gWalk.search, gWalk.chain[depth], path, image);
     if (found == kDllMissing) {
         if (FirstTime(gMissing, &gWalk.missingCount, kMissingNoteLimit, gWalk.chain[depth]))
-            NoteChain(depth, "is missing", "");
+            NoteChain(depth, " is missing", "");
     } else if (found != kDllBuiltIn &&
                ReadPeView(image->bytes, image->size, dll) != kImagePeX86) {
         if (found == kDllFile)
-            NoteChain(depth, "is no 32-bit Windows DLL", "");
+            NoteChain(depth, " is no 32-bit Windows DLL", "");
         CloseFileImage(image);
         found = kDllBuiltIn;
     }
@@ -95,7 +102,7 @@ void CheckExport(const PeView* dll, const char* name, DWORD ordinal, LONG depth)
             FormatBounded(what, sizeof what, "ordinal %u", ordinal);
             name = what;
         }
-        NoteChain(depth, "lacks ", name);
+        NoteChain(depth, " lacks ", name);
     }
     if (result != kExportForwarded || depth >= kChainDepthLimit)
         return;

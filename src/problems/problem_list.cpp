@@ -26,7 +26,7 @@ char gSystemText[512];
 // By kind of fault: the file's name, what did it, when, the code, and where
 // a crash was.
 const char* const kFaultForms[3] = {
-    "%s: %s crashed%s (exception 0x%08X%s)\r\n",
+    "%s: %s crashed%s (exception 0x%08X%s%s%s0x%08X)\r\n",
     "%s: %s hung%s for %u ms\r\n",
     "%s: %s ended the program%s (exit code %u)\r\n",
 };
@@ -141,12 +141,12 @@ void NotePassedOver(const char* name, LONG stage, const char* fullPath)
                        : stage == kStageCall    ? ""
                        : kind == kFaultHung     ? " in its start-up code (DllMain)"
                                                 : " while loading";
-    // An address no module of the run held is given bare.
-    char place[96];
-    FormatBounded(place, sizeof place, fault->module[0] ? " in %s at offset 0x%08X" : "%s at 0x%08X",
-                  fault->module, fault->offset);
+    // An address no module of the run held is given bare. The forms of
+    // the other kinds take the same arguments and use the first four.
+    bool inModule = fault->module[0] != '\0';
     FormatBounded(gProblemText, sizeof gProblemText, kFaultForms[kind - 1], name, subject, when,
-                  fault->code, place);
+                  fault->code, inModule ? " in " : "", fault->module,
+                  inModule ? " at offset " : " at ", fault->offset);
     WriteEntry();
 }
 

@@ -14,23 +14,25 @@
 
 namespace {
 
+// Names met, by their hash (the checkpoints' case-blind one): 64 names
+// hash apart but for odds of one in two million.
+struct NameHashes {
+    LONG count;
+    DWORD hashes[kDllLookupLimit];
+};
+
 struct ChainWalk {
     const DllSearch* search;
     bool checkFunctions;
     char* text;
     DWORD capacity;
     LONG lookups;
-    LONG missingCount;
-    LONG seenCount;
+    NameHashes missing;  // the missing DLLs' names
+    NameHashes seen;     // the walked files' paths
     const char* chain[kChainDepthLimit + 2];
 };
 
 ChainWalk gWalk;
-// The missing DLLs' names and the walked files' paths, by their hash (the
-// checkpoints' case-blind one): 64 names hash apart but for odds of one in
-// two million.
-DWORD gMissing[kMissingNoteLimit];
-DWORD gSeen[kDllLookupLimit];
 
 void Append(const char* piece)
 {
@@ -59,34 +61,41 @@ void NoteChain(LONG depth, const char* tail, const char* what)
 
 // True the first time text is met in a list, while the list has room for
 // it (limit).
-bool FirstTime(DWORD* list, LONG* count, LONG limit, const char* text)
+bool FirstTime(NameHashes* list, LONG limit, const char* text)
 {
     DWORD hash = HashPathKey(text);
-    for (LONG i = 0; i < *count; ++i)
-        if (list[i] == hash)
+    for (LONG i = 0; i < list->count; ++i)
+        if (list->hashes[i] == hash)
             return false;
-    if (*count >= limit)
+    if (list->count >= limit)
         return false;
-    list[(*count)++] = hash;
+    list->hashes[list->count++] = hash;
     return true;
 }
 
+// A DLL the look found: where, its mapped file, and its tables.
+struct FoundDll {
+    char path[MAX_PATH];
+    FileImage image;
+    PeView view;
+};
+
 // Searches chain[depth] and maps what it finds; notes it missing. Returns the
-// search's answer, with dll read when the image is one of ours to read.
-LONG LookUp(LONG depth, char* path, FileImage* image, PeView* dll)
+// search's answer, with the view read when the image is one of ours to read.
+LONG LookUp(LONG depth, FoundDll* dll)
 {
     if (gWalk.lookups >= kDllLookupLimit)
         return kDllBuiltIn;
     ++gWalk.lookups;
-    LONG found = FindDll(gWalk.search, gWalk.chain[depth], path, image);
+    LONG found = FindDll(gWalk.search, gWalk.chain[depth], dll->path, &dll->image);
     if (found == kDllMissing) {
-        if (FirstTime(gMissing, &gWalk.missingCount, kMissingNoteLimit, gWalk.chain[depth]))
+        if (FirstTime(&gWalk.missing, kMissingNoteLimit, gWalk.chain[depth]))
             NoteChain(depth, " is missing", "");
     } else if (found != kDllBuiltIn &&
-               ReadPeView(image->bytes, image->size, dll) != kImagePeX86) {
+               ReadPeView(dll->image.bytes, dll->image.size, &dll->view) != kImagePeX86) {
         if (found == kDllFile)
             NoteChain(depth, " is no 32-bit Windows DLL", "");
-        CloseFileImage(image);
+        CloseFileImage(&dll->image);
         found = kDllBuiltIn;
     }
     return found;
@@ -119,10 +128,8 @@ void CheckExport(const PeView* dll, const char* name, DWORD ordinal, LONG depth)
     const char* function = forward + (dot - target) + 1;
     lstrcpynA(dot, ".dll", 5);
     gWalk.chain[depth + 1] = target;
-    char path[MAX_PATH];
-    FileImage image;
-    PeView next;
-    if (LookUp(depth + 1, path, &image, &next) < kDllLoaded)
+    FoundDll next;
+    if (LookUp(depth + 1, &next) < kDllLoaded)
         return;
     DWORD number = 0;
     if (*function == '#') {
@@ -130,8 +137,8 @@ void CheckExport(const PeView* dll, const char* name, DWORD ordinal, LONG depth)
             number = number * 10 + (DWORD)(*function - '0');
         function = NULL;
     }
-    CheckExport(&next, function, number, depth + 1);
-    CloseFileImage(&image);
+    CheckExport(&next.view, function, number, depth + 1);
+    CloseFileImage(&next.image);
 }
 
 void CheckImports(const PeView* importer, const IMAGE_IMPORT_DESCRIPTOR* import,
@@ -161,17 +168,16 @@ void WalkImports(const PeView* importer, LONG depth)
         if (!name)
             continue;
         gWalk.chain[depth + 1] = name;
-        char path[MAX_PATH];
-        FileImage image;
-        PeView dll;
-        LONG found = LookUp(depth + 1, path, &image, &dll);
+        FoundDll dll;
+        LONG found = LookUp(depth + 1, &dll);
         if (found < kDllLoaded)
             continue;
         if (gWalk.checkFunctions)
-            CheckImports(importer, import, &dll, depth + 1);
-        if (found == kDllFile && depth + 1 < kChainDepthLimit && FirstTime(gSeen, &gWalk.seenCount, kDllLookupLimit, path))
-            WalkImports(&dll, depth + 1);
-        CloseFileImage(&image);
+            CheckImports(importer, import, &dll.view, depth + 1);
+        if (found == kDllFile && depth + 1 < kChainDepthLimit &&
+            FirstTime(&gWalk.seen, kDllLookupLimit, dll.path))
+            WalkImports(&dll.view, depth + 1);
+        CloseFileImage(&dll.image);
     }
 }
 
@@ -240,7 +246,7 @@ void FindLoadCause(const DllSearch* search, const char* path, DWORD code, char* 
         Append("It is ");
         DescribeKind(kind, view.machine);
     } else if (code == ERROR_MOD_NOT_FOUND || code == ERROR_PROC_NOT_FOUND) {
-        FirstTime(gSeen, &gWalk.seenCount, kDllLookupLimit, path);
+        FirstTime(&gWalk.seen, kDllLookupLimit, path);
         WalkImports(&view, 0);
     }
     if (cause[0])

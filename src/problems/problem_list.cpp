@@ -23,8 +23,9 @@ char gProblemText[2048];
 char gCause[1024];
 char gSystemText[512];
 
-// By kind of fault: the file's name, what did it, when, the code, and where
-// a crash was.
+// By kind of fault: the file's name, what did it, when, the code, and for a
+// crash where it was (" in ", module, " at offset " and the offset, or
+// "", "", " at " and the address).
 const char* const kFaultForms[3] = {
     "%s: %s crashed%s (exception 0x%08X%s%s%s0x%08X)\r\n",
     "%s: %s hung%s for %u ms\r\n",

@@ -1,6 +1,8 @@
 // The folders are read once per run, when the first failed load is looked
-// into, so a run where everything loads never reads them. PATH is kept in a
-// fixed buffer: a longer one is cut, and its last folders are not searched.
+// into, so a run where everything loads never reads them. They are laid out
+// one after the other in one buffer, each ended by a ';' that becomes its
+// terminator, PATH's own folders last. A PATH longer than the buffer's room
+// is left out.
 #include "probes/dll_search.h"
 
 #include "output/format_bounded.h"
@@ -11,17 +13,13 @@ namespace {
 DllSearch gProcessSearch;
 char gSystemFolder[MAX_PATH];
 char gWindowsFolder[MAX_PATH];
-char gSystem16Folder[MAX_PATH];
-char gCurrentFolder[MAX_PATH];
-char gPathFolders[4096];
+char gFolders[4 * MAX_PATH + 32768];
 
 bool StartsWith(const char* text, const char* prefix)
 {
-    for (; *prefix; ++text, ++prefix) {
-        char c = *text >= 'A' && *text <= 'Z' ? (char)(*text | 0x20) : *text;
-        if (c != *prefix)
+    for (; *prefix; ++text, ++prefix)
+        if ((*text | 0x20) != *prefix)
             return false;
-    }
     return true;
 }
 
@@ -29,14 +27,6 @@ bool FindProcessModule(const char* name, char* path)
 {
     HMODULE module = GetModuleHandleA(name);
     return module && GetModuleFileNameA(module, path, MAX_PATH) != 0;
-}
-
-bool AddFolder(DllSearch* search, const char* folder)
-{
-    if (!*folder || search->folderCount >= kMaxSearchFolders)
-        return false;
-    search->folders[search->folderCount++] = folder;
-    return true;
 }
 
 }  // namespace
@@ -53,11 +43,11 @@ bool AreApiSetsBuiltIn(DWORD majorVersion, DWORD minorVersion)
 
 LONG FindDll(const DllSearch* search, const char* name, char* path, FileImage* image)
 {
+    ZeroMemory(image, sizeof *image);
     if (search->apiSetsBuiltIn && IsApiSetName(name))
         return kDllBuiltIn;
     if (search->findLoadedModule(name, path)) {
-        if (!search->openImage(path, image))
-            image->size = 0, image->bytes = NULL, image->mapping = NULL;
+        search->openImage(path, image);
         return kDllLoaded;
     }
     for (int i = 0; i < search->folderCount; ++i)
@@ -79,30 +69,27 @@ const DllSearch* GetProcessDllSearch()
     search->apiSetsBuiltIn =
         GetVersionExA(&version) && AreApiSetsBuiltIn(version.dwMajorVersion, version.dwMinorVersion);
 
-    AddFolder(search, GetProgramFolder());
     // The system's two folders always fit in MAX_PATH; a failed call leaves
-    // the zeroed buffer empty and the folder is left out.
+    // the zeroed buffer empty and its folder is left out.
     GetSystemDirectoryA(gSystemFolder, MAX_PATH);
-    AddFolder(search, gSystemFolder);
     GetWindowsDirectoryA(gWindowsFolder, MAX_PATH);
-    if (gWindowsFolder[0])
-        FormatBounded(gSystem16Folder, MAX_PATH, "%s\\system", gWindowsFolder);
-    AddFolder(search, gSystem16Folder);
-    AddFolder(search, gWindowsFolder);
-    if (GetCurrentDirectoryA(MAX_PATH, gCurrentFolder) < MAX_PATH)
-        AddFolder(search, gCurrentFolder);
-    DWORD length = GetEnvironmentVariableA("PATH", gPathFolders, sizeof gPathFolders);
-    if (length >= sizeof gPathFolders)
-        gPathFolders[sizeof gPathFolders - 1] = '\0';
-    else if (length == 0)
-        gPathFolders[0] = '\0';
-    // Each folder of PATH ends at its ';', which becomes its terminator.
-    char* folder = gPathFolders;
-    for (char* p = gPathFolders;; ++p) {
+    FormatBounded(gFolders, 5 * MAX_PATH, "%s;%s;%s\\system;%s;", GetProgramFolder(),
+                  gSystemFolder, gWindowsFolder, gWindowsFolder);
+    char* end = gFolders + lstrlenA(gFolders);
+    DWORD length = GetCurrentDirectoryA(MAX_PATH, end);
+    if (length < MAX_PATH)
+        end += length;
+    *end++ = ';';
+    DWORD room = (DWORD)(gFolders + sizeof gFolders - end);
+    if (GetEnvironmentVariableA("PATH", end, room) >= room)
+        *end = '\0';
+    char* folder = gFolders;
+    for (char* p = gFolders;; ++p) {
         char c = *p;
         if (c == ';' || c == '\0') {
             *p = '\0';
-            AddFolder(search, folder);
+            if (*folder && search->folderCount < kMaxSearchFolders)
+                search->folders[search->folderCount++] = folder;
             folder = p + 1;
         }
         if (c == '\0')

@@ -17,4 +17,5 @@ struct FileImage {
 // opened or it is larger than kMaxFileImageSize. An empty file, or one that
 // cannot be mapped, gives true with size 0.
 bool OpenFileImage(const char* path, FileImage* image);
+// Unmaps a view of ours; the record is left as it was, to be opened anew.
 void CloseFileImage(FileImage* image);

@@ -1,16 +1,15 @@
 // Little-endian words read byte by byte, so that no field needs to be
-// aligned and no structure is laid over bytes that may end early. The page
-// is a zeroed global: a 4 KiB buffer on the stack would need a stack probe.
+// aligned and no structure is laid over bytes that may end early. The file
+// is read as the problems file's readers read theirs, mapped.
 #include "probes/pe_headers.h"
+
+#include "probes/file_image.h"
 
 namespace {
 
-const DWORD kPeHeaderPage = 4096;
 // From the "PE\0\0" signature: the signature, the file header (20 bytes)
 // and the optional header up to the end of DllCharacteristics (72).
 const DWORD kNtHeadersRead = 4 + 20 + 72;
-
-BYTE gPeHeaderPage[kPeHeaderPage];
 
 WORD ReadWord(const BYTE* at)
 {
@@ -38,12 +37,10 @@ bool ParsePeHeaders(const BYTE* bytes, DWORD size, PeHeaders* headers)
 
 bool ReadPeHeaders(const char* path, PeHeaders* headers)
 {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
-                              OPEN_EXISTING, 0, NULL);
-    if (file == INVALID_HANDLE_VALUE)
+    FileImage image;
+    if (!OpenFileImage(path, &image))
         return false;
-    DWORD read = 0;
-    BOOL done = ReadFile(file, gPeHeaderPage, kPeHeaderPage, &read, NULL);
-    CloseHandle(file);
-    return done && ParsePeHeaders(gPeHeaderPage, read, headers);
+    bool parsed = ParsePeHeaders(image.bytes, image.size, headers);
+    CloseFileImage(&image);
+    return parsed;
 }

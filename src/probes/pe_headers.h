@@ -16,7 +16,5 @@ struct PeHeaders {
 // lie inside.
 bool ParsePeHeaders(const BYTE* bytes, DWORD size, PeHeaders* headers);
 
-// Reads up to the first 4096 bytes of the file (CreateFileA, ReadFile, no
-// sharing problems: open with FILE_SHARE_READ|FILE_SHARE_WRITE) and parses
-// them.
+// Maps the file (OpenFileImage: writers are let in) and parses its headers.
 bool ReadPeHeaders(const char* path, PeHeaders* headers);

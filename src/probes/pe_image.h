@@ -46,10 +46,6 @@ const IMAGE_IMPORT_DESCRIPTOR* PeImportAt(const PeView* view, DWORD index);
 // ordinal, or the rva of hint and name), 0 past its end.
 DWORD PeImportThunkAt(const PeView* view, const IMAGE_IMPORT_DESCRIPTOR* import, DWORD index);
 
-// The manifest resource (type 24, its first name and language) as text of
-// *length bytes, not terminated; NULL when the image has none in the file.
-const char* PeManifestAt(const PeView* view, DWORD* length);
-
 const LONG kExportMissing = 0;
 const LONG kExportFound = 1;
 const LONG kExportForwarded = 2;  // *forward: "dll.name" or "dll.#ordinal"

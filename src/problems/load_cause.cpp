@@ -8,10 +8,18 @@
 // import table and stop no load, so they are never looked at.
 #include "problems/load_cause.h"
 
+#include "guard/run_checkpoint.h"
 #include "output/format_bounded.h"
 #include "probes/pe_image.h"
 
 namespace {
+
+// Names met, by their hash (the checkpoints' case-blind one): 64 names
+// hash apart but for odds of one in two million.
+struct NameHashes {
+    LONG count;
+    DWORD hashes[kDllLookupLimit];
+};
 
 struct ChainWalk {
     const DllSearch* search;
@@ -19,14 +27,12 @@ struct ChainWalk {
     char* text;
     DWORD capacity;
     LONG lookups;
-    LONG missingCount;
-    LONG seenCount;
+    NameHashes missing;  // the missing DLLs' names
+    NameHashes seen;     // the walked files' paths
     const char* chain[kChainDepthLimit + 2];
 };
 
 ChainWalk gWalk;
-char gMissing[kMissingNoteLimit][MAX_PATH];
-char gSeen[kDllLookupLimit][MAX_PATH];
 
 void Append(const char* piece)
 {
@@ -35,7 +41,7 @@ void Append(const char* piece)
         lstrcpynA(gWalk.text + length, piece, gWalk.capacity - length);
 }
 
-// "a needs b, which needs c, which <tail><what>", behind a "; " when the
+// "a needs b, which needs c, which<tail><what>", behind a "; " when the
 // text holds a chain already.
 void NoteChain(LONG depth, const char* tail, const char* what)
 {
@@ -43,43 +49,53 @@ void NoteChain(LONG depth, const char* tail, const char* what)
         Append("; ");
     Append(gWalk.chain[0]);
     for (LONG i = 1; i <= depth; ++i) {
-        Append(i == 1 ? " needs " : ", which needs ");
+        if (i > 1)
+            Append(", which");
+        Append(" needs ");
         Append(gWalk.chain[i]);
     }
-    Append(", which ");
+    Append(", which");
     Append(tail);
     Append(what);
 }
 
-// True the first time text is met in a list of texts, while the list has
-// room for it (limit).
-bool FirstTime(char (*list)[MAX_PATH], LONG* count, LONG limit, const char* text)
+// True the first time text is met in a list, while the list has room for
+// it (limit).
+bool FirstTime(NameHashes* list, LONG limit, const char* text)
 {
-    for (LONG i = 0; i < *count; ++i)
-        if (lstrcmpiA(list[i], text) == 0)
+    DWORD hash = HashPathKey(text);
+    for (LONG i = 0; i < list->count; ++i)
+        if (list->hashes[i] == hash)
             return false;
-    if (*count >= limit)
+    if (list->count >= limit)
         return false;
-    lstrcpynA(list[(*count)++], text, MAX_PATH);
+    list->hashes[list->count++] = hash;
     return true;
 }
 
+// A DLL the look found: where, its mapped file, and its tables.
+struct FoundDll {
+    char path[MAX_PATH];
+    FileImage image;
+    PeView view;
+};
+
 // Searches chain[depth] and maps what it finds; notes it missing. Returns the
-// search's answer, with dll read when the image is one of ours to read.
-LONG LookUp(LONG depth, char* path, FileImage* image, PeView* dll)
+// search's answer, with the view read when the image is one of ours to read.
+LONG LookUp(LONG depth, FoundDll* dll)
 {
     if (gWalk.lookups >= kDllLookupLimit)
         return kDllBuiltIn;
     ++gWalk.lookups;
-    LONG found = FindDll(gWalk.search, gWalk.chain[depth], path, image);
+    LONG found = FindDll(gWalk.search, gWalk.chain[depth], dll->path, &dll->image);
     if (found == kDllMissing) {
-        if (FirstTime(gMissing, &gWalk.missingCount, kMissingNoteLimit, gWalk.chain[depth]))
-            NoteChain(depth, "is missing", "");
+        if (FirstTime(&gWalk.missing, kMissingNoteLimit, gWalk.chain[depth]))
+            NoteChain(depth, " is missing", "");
     } else if (found != kDllBuiltIn &&
-               ReadPeView(image->bytes, image->size, dll) != kImagePeX86) {
+               ReadPeView(dll->image.bytes, dll->image.size, &dll->view) != kImagePeX86) {
         if (found == kDllFile)
-            NoteChain(depth, "is no 32-bit Windows DLL", "");
-        CloseFileImage(image);
+            NoteChain(depth, " is no 32-bit Windows DLL", "");
+        CloseFileImage(&dll->image);
         found = kDllBuiltIn;
     }
     return found;
@@ -89,17 +105,18 @@ void CheckExport(const PeView* dll, const char* name, DWORD ordinal, LONG depth)
 {
     const char* forward = NULL;
     LONG result = PeFindExport(dll, name, ordinal, &forward);
-    if (result == kExportFound)
-        return;
     if (result == kExportMissing) {
         char what[24];
-        FormatBounded(what, sizeof what, "ordinal %u", ordinal);
-        NoteChain(depth, "lacks ", name ? name : what);
-        return;
+        if (!name) {
+            FormatBounded(what, sizeof what, "ordinal %u", ordinal);
+            name = what;
+        }
+        NoteChain(depth, " lacks ", name);
     }
-    if (depth >= kChainDepthLimit)
+    if (result != kExportForwarded || depth >= kChainDepthLimit)
         return;
-    // "target.function" names target.dll; "target.#n" an ordinal.
+    // "target.function" names target.dll; "target.#n" an ordinal. The
+    // function's name is read where the export table holds it.
     char target[kMaxPeStringLength + 4];
     lstrcpynA(target, forward, kMaxPeStringLength);
     char* dot = NULL;
@@ -108,25 +125,20 @@ void CheckExport(const PeView* dll, const char* name, DWORD ordinal, LONG depth)
             dot = p;
     if (!dot)
         return;
-    char function[kMaxPeStringLength];
-    lstrcpynA(function, dot + 1, kMaxPeStringLength);
+    const char* function = forward + (dot - target) + 1;
     lstrcpynA(dot, ".dll", 5);
     gWalk.chain[depth + 1] = target;
-    char path[MAX_PATH];
-    FileImage image;
-    PeView next;
-    LONG found = LookUp(depth + 1, path, &image, &next);
-    if (found == kDllMissing || found == kDllBuiltIn)
+    FoundDll next;
+    if (LookUp(depth + 1, &next) < kDllLoaded)
         return;
-    if (function[0] == '#') {
-        DWORD number = 0;
-        for (const char* p = function + 1; *p >= '0' && *p <= '9'; ++p)
-            number = number * 10 + (DWORD)(*p - '0');
-        CheckExport(&next, NULL, number, depth + 1);
-    } else {
-        CheckExport(&next, function, 0, depth + 1);
+    DWORD number = 0;
+    if (*function == '#') {
+        while (*++function >= '0' && *function <= '9')
+            number = number * 10 + (DWORD)(*function - '0');
+        function = NULL;
     }
-    CloseFileImage(&image);
+    CheckExport(&next.view, function, number, depth + 1);
+    CloseFileImage(&next.image);
 }
 
 void CheckImports(const PeView* importer, const IMAGE_IMPORT_DESCRIPTOR* import,
@@ -156,17 +168,16 @@ void WalkImports(const PeView* importer, LONG depth)
         if (!name)
             continue;
         gWalk.chain[depth + 1] = name;
-        char path[MAX_PATH];
-        FileImage image;
-        PeView dll;
-        LONG found = LookUp(depth + 1, path, &image, &dll);
-        if (found == kDllMissing || found == kDllBuiltIn)
+        FoundDll dll;
+        LONG found = LookUp(depth + 1, &dll);
+        if (found < kDllLoaded)
             continue;
         if (gWalk.checkFunctions)
-            CheckImports(importer, import, &dll, depth + 1);
-        if (found == kDllFile && depth + 1 < kChainDepthLimit && FirstTime(gSeen, &gWalk.seenCount, kDllLookupLimit, path))
-            WalkImports(&dll, depth + 1);
-        CloseFileImage(&image);
+            CheckImports(importer, import, &dll.view, depth + 1);
+        if (found == kDllFile && depth + 1 < kChainDepthLimit &&
+            FirstTime(&gWalk.seen, kDllLookupLimit, dll.path))
+            WalkImports(&dll.view, depth + 1);
+        CloseFileImage(&dll.image);
     }
 }
 
@@ -183,71 +194,26 @@ const char* FileNamePart(const char* path)
     return name;
 }
 
-// What a file that is no 32-bit x86 image is, by its kind and machine.
-const char* DescribeKind(LONG kind, WORD machine)
-{
-    if (kind == kImageNoExecutable)
-        return "no Windows program file at all";
-    if (kind == kImageDos)
-        return "a DOS program";
-    if (kind == kImageNe)
-        return "a 16-bit Windows file";
-    if (machine == IMAGE_FILE_MACHINE_AMD64)
-        return "a DLL for x64";
-    if (machine == 0xAA64)
-        return "a DLL for ARM64";
-    if (machine == IMAGE_FILE_MACHINE_IA64)
-        return "a DLL for Itanium";
-    return machine == IMAGE_FILE_MACHINE_I386 ? "damaged PE headers" : "a DLL for another processor";
-}
+// What a file that is no 32-bit x86 image is: by its kind, and for a PE
+// image by its machine, an entry of a list of texts.
+const char kKindTexts[] =
+    "no Windows program file at all\0a DOS program\0a 16-bit Windows file\0"
+    "damaged PE headers\0x64\0ARM64\0Itanium\0another processor";
+const WORD kMachines[] = {IMAGE_FILE_MACHINE_I386, IMAGE_FILE_MACHINE_AMD64, 0xAA64,
+                          IMAGE_FILE_MACHINE_IA64};
 
-// Whether the manifest text continues with word at i.
-bool WordAt(const char* text, DWORD length, DWORD i, const char* word)
+void DescribeKind(LONG kind, WORD machine)
 {
-    for (; *word; ++word, ++i)
-        if (i >= length || text[i] != *word)
-            return false;
-    return true;
-}
-
-// Appends the value of the attribute (name="...") of the element that
-// starts at i, up to its '>', and a blank before it.
-void AppendAttribute(const char* text, DWORD length, DWORD i, const char* name)
-{
-    for (; i < length && text[i] != '>'; ++i) {
-        if (!WordAt(text, length, i, name))
-            continue;
-        i += (DWORD)lstrlenA(name);
-        char quote = text[i];
-        char value[64];
-        DWORD n = 0;
-        while (++i < length && text[i] != quote && n + 1 < sizeof value)
-            value[n++] = text[i];
-        value[n] = '\0';
-        Append(" ");
-        Append(value);
-        return;
+    if (kind == kImagePe) {
+        while (kind < 7 && kMachines[kind - kImagePe] != machine)
+            ++kind;
+        if (kind > kImagePe)
+            Append("a DLL for ");
     }
-}
-
-// "It needs the side-by-side assembly name version processor" for every
-// assembly identity that follows a dependentAssembly of the manifest.
-void DescribeAssemblies(const PeView* view)
-{
-    DWORD length = 0;
-    const char* text = PeManifestAt(view, &length);
-    bool dependent = false;
-    for (DWORD i = 0; text && i < length; ++i) {
-        if (WordAt(text, length, i, "dependentAssembly"))
-            dependent = true;
-        if (!dependent || !WordAt(text, length, i, "<assemblyIdentity"))
-            continue;
-        dependent = false;
-        Append(gWalk.text[0] ? "; it needs" : "It needs the side-by-side assembly");
-        AppendAttribute(text, length, i, "name=");
-        AppendAttribute(text, length, i, "version=");
-        AppendAttribute(text, length, i, "processorArchitecture=");
-    }
+    const char* text = kKindTexts;
+    while (kind--)
+        text += lstrlenA(text) + 1;
+    Append(text);
 }
 
 }  // namespace
@@ -278,12 +244,10 @@ void FindLoadCause(const DllSearch* search, const char* path, DWORD code, char* 
     gWalk.chain[0] = FileNamePart(path);
     if (kind != kImagePeX86) {
         Append("It is ");
-        Append(DescribeKind(kind, view.machine));
+        DescribeKind(kind, view.machine);
     } else if (code == ERROR_MOD_NOT_FOUND || code == ERROR_PROC_NOT_FOUND) {
-        FirstTime(gSeen, &gWalk.seenCount, kDllLookupLimit, path);
+        FirstTime(&gWalk.seen, kDllLookupLimit, path);
         WalkImports(&view, 0);
-    } else if (code == ERROR_SXS_CANT_GEN_ACTCTX) {
-        DescribeAssemblies(&view);
     }
     if (cause[0])
         Append(".");

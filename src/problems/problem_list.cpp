@@ -23,10 +23,11 @@ char gProblemText[2048];
 char gCause[1024];
 char gSystemText[512];
 
-// By kind of fault: the file's name, what did it, when, the code, and where
-// a crash was.
+// By kind of fault: the file's name, what did it, when, the code, and for a
+// crash where it was (" in ", module, " at offset " and the offset, or
+// "", "", " at " and the address).
 const char* const kFaultForms[3] = {
-    "%s: %s crashed%s (exception 0x%08X%s)\r\n",
+    "%s: %s crashed%s (exception 0x%08X%s%s%s0x%08X)\r\n",
     "%s: %s hung%s for %u ms\r\n",
     "%s: %s ended the program%s (exit code %u)\r\n",
 };
@@ -61,8 +62,8 @@ const char* SystemTextOf(DWORD code)
 {
     DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                   NULL, code, 0, gSystemText, sizeof gSystemText, NULL);
-    if (length >= sizeof gSystemText)
-        length = 0;
+    // The length stored, at most the buffer's less its terminator; 0 when
+    // the system has no text.
     while (length && (BYTE)gSystemText[length - 1] <= ' ')
         --length;
     gSystemText[length] = '\0';
@@ -141,12 +142,12 @@ void NotePassedOver(const char* name, LONG stage, const char* fullPath)
                        : stage == kStageCall    ? ""
                        : kind == kFaultHung     ? " in its start-up code (DllMain)"
                                                 : " while loading";
-    // An address no module of the run held is given bare.
-    char place[96];
-    FormatBounded(place, sizeof place, fault->module[0] ? " in %s at offset 0x%08X" : "%s at 0x%08X",
-                  fault->module, fault->offset);
+    // An address no module of the run held is given bare. The forms of
+    // the other kinds take the same arguments and use the first four.
+    bool inModule = fault->module[0] != '\0';
     FormatBounded(gProblemText, sizeof gProblemText, kFaultForms[kind - 1], name, subject, when,
-                  fault->code, place);
+                  fault->code, inModule ? " in " : "", fault->module,
+                  inModule ? " at offset " : " at ", fault->offset);
     WriteEntry();
 }
 

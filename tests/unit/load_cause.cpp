@@ -194,34 +194,16 @@ TEST_F(LoadCause, MissingFunctionsByNameOrdinalAndThroughForwarders)
 }
 
 // Windows fails the load of a DLL whose manifest names an assembly that is
-// not installed with 14001; Wine resolves side-by-side assemblies its own
-// way, so the path is shown here.
-TEST_F(LoadCause, SideBySideAssembliesTheManifestAsksFor)
+// not installed with 14001. The manifest is not read for it: the entry is
+// the code and the system's text, with no line of its own.
+TEST_F(LoadCause, SideBySideFailuresHaveNoCauseLine)
 {
     BuiltDll plugin;
     plugin.manifest =
-        "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\r\n"
-        "<assembly xmlns='urn:schemas-microsoft-com:asm.v1' manifestVersion='1.0'>\r\n"
-        "  <assemblyIdentity type='win32' name='in_x' version='1.0.0.0'/>\r\n"
-        "  <dependency>\r\n"
-        "    <dependentAssembly>\r\n"
-        "      <assemblyIdentity type='win32' name='Microsoft.VC80.CRT' version='8.0.50727.762' "
-        "processorArchitecture='x86' publicKeyToken='1fc8b3b9a1e18e3b'></assemblyIdentity>\r\n"
-        "    </dependentAssembly>\r\n"
-        "  </dependency>\r\n"
-        "  <dependency><dependentAssembly><assemblyIdentity type=\"win32\" "
-        "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\" "
-        "processorArchitecture=\"*\"/></dependentAssembly></dependency>\r\n"
-        "</assembly>\r\n";
+        "<assembly><dependency><dependentAssembly><assemblyIdentity name='Microsoft.VC80.CRT' "
+        "version='8.0.50727.762' processorArchitecture='x86'/></dependentAssembly></dependency>"
+        "</assembly>";
     Put(kPlugin, plugin);
-    EXPECT_EQ(CauseOf(14001, FakeSearch()),
-              "It needs the side-by-side assembly Microsoft.VC80.CRT 8.0.50727.762 x86; it needs "
-              "Microsoft.Windows.Common-Controls 6.0.0.0 *.");
-    // A manifest cut in the middle of a value reads as far as the file goes.
-    plugin.manifest = "<dependentAssembly><assemblyIdentity name='Cut.Off' version='1.";
-    Put(kPlugin, plugin);
-    EXPECT_EQ(CauseOf(14001, FakeSearch()), "It needs the side-by-side assembly Cut.Off 1..");
-    Put(kPlugin, BuiltDll{});
     EXPECT_EQ(CauseOf(14001, FakeSearch()), "");
 }
 

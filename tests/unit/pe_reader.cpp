@@ -72,10 +72,6 @@ LONG ReadAll(const std::string& bytes, int* imports = nullptr)
     const char* forward;
     PeFindExport(&view, "Name", 0, &forward);
     PeFindExport(&view, NULL, 3, &forward);
-    DWORD length = 0;
-    const char* manifest = PeManifestAt(&view, &length);
-    if (manifest)
-        EXPECT_LE((const BYTE*)manifest + length, image.data() + image.size());
     if (imports)
         *imports = count;
     return kind;
@@ -202,22 +198,6 @@ TEST(PeReader, HugeCountsEndAtTheirCaps)
     const char* forward;
     EXPECT_EQ(PeFindExport(&view, "Zzz", 0, &forward), kExportMissing);
     EXPECT_EQ(PeFindExport(&view, NULL, 0x7FFFFFFF, &forward), kExportMissing);
-}
-
-TEST(PeReader, TheManifestResource)
-{
-    BuiltDll dll;
-    dll.manifest = "<assembly>text</assembly>";
-    GuardedImage image(BuildDll(dll));
-    PeView view;
-    ASSERT_EQ(ReadPeView(image.data(), image.size(), &view), kImagePeX86);
-    DWORD length = 0;
-    const char* manifest = PeManifestAt(&view, &length);
-    ASSERT_NE(manifest, nullptr);
-    EXPECT_EQ(std::string(manifest, length), dll.manifest);
-    GuardedImage none(BuildDll({}));
-    ReadPeView(none.data(), none.size(), &view);
-    EXPECT_EQ(PeManifestAt(&view, &length), nullptr);
 }
 
 TEST(PeReader, ExportsByNameOrdinalAndForward)

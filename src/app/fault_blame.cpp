@@ -118,7 +118,7 @@ LONG BlameStall(const GuardBlock* block, const TestRef& current, bool testing,
 
 } // namespace
 
-LONG BlameFault(const GuardBlock* block, bool stalled, DWORD code, FaultVerdict* verdict)
+__attribute__((noinline)) LONG BlameFault(const GuardBlock* block, bool stalled, DWORD code, FaultVerdict* verdict)
 {
     ZeroMemory(verdict, sizeof *verdict);
     verdict->blame.fault.code = code;

@@ -31,7 +31,7 @@ bool IsSaneCheckpoint(const RunCheckpoint& point, LONG number)
     return true;
 }
 
-void KeepWorkerCheckpoints(const GuardBlock* block, LONG from)
+__attribute__((noinline)) void KeepWorkerCheckpoints(const GuardBlock* block, LONG from)
 {
     if (gKnownEnd < 1)
         gKnownEnd = 1;

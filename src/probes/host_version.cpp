@@ -21,13 +21,6 @@ typedef BOOL(WINAPI* GetFileVersionInfoFunction)(LPCSTR, DWORD, DWORD, LPVOID);
 char gSpecialBuildQueryPath[50];
 char gVersionDllPath[MAX_PATH];
 
-void ReleaseVersionBlock(void* block)
-{
-    HLOCAL memory = LocalHandle(block);
-    LocalUnlock(memory);
-    LocalFree(memory);
-}
-
 // Steps that need the block; the caller obtains and releases it.
 const char* LineFromVersionBlock(const char* hostPath, DWORD handle, DWORD size, void* block,
                                  GetFileVersionInfoFunction getInfo,
@@ -71,18 +64,14 @@ const char* LineFromVersionDll(const char* hostPath, HMODULE versionDll, char* b
     if (size == 0)
         return kHostVersionError;
 
-    HLOCAL memory = LocalAlloc(LMEM_ZEROINIT, size);
-    if (!memory)
+    // Fixed memory: the handle is the block's address.
+    void* block = LocalAlloc(LPTR, size);
+    if (!block)
         return kHostVersionError;
-    void* block = LocalLock(memory);
-    if (!block) {
-        LocalFree(memory);
-        return kHostVersionError;
-    }
 
     const char* line = LineFromVersionBlock(hostPath, handle, size, block, getInfo,
                                             verQueryValue, buffer, capacity);
-    ReleaseVersionBlock(block);
+    LocalFree(block);
     return line;
 }
 

@@ -66,71 +66,30 @@ void PutHex(Sink* sink, unsigned int value, int width, const char* letters)
         PutChar(sink, digits[--count]);
 }
 
-// An unsigned big integer in base 10^9, least significant limb first. Big
-// enough for the exact value of any double: 2^1024 has 309 digits, and
-// 2^53 * 5^1074 (the smallest subnormal scaled to an integer) about 767.
-const unsigned int kLimbBase = 1000000000u;
-const int kMaxLimbs = 96;
+// An unsigned big integer as decimal digits (values 0 to 9), least
+// significant first. Big enough for the exact value of any double: 2^1024
+// has 309 digits, and 2^53 * 5^1074 (the smallest subnormal scaled to an
+// integer) 767. Digit by digit, every step stays in 32 bits: no 64-bit
+// arithmetic, which would pull in libgcc's routines.
+const int kMaxDigits = 780;
 
 struct BigDecimal {
-    unsigned int limb[kMaxLimbs];
+    char digit[kMaxDigits];
     int count;
 };
 
-// value / kLimbBase as the result and value % kLimbBase into remainder, for
-// a value whose quotient fits in 32 bits, as every caller's does. That is
-// one divl; the same division written in C would pull in libgcc's 64-bit
-// routines, some 750 bytes of code and their unwind tables.
-unsigned int DivideByLimbBase(unsigned long long value, unsigned int* remainder)
+// big = big * factor + carry, for a factor and carry below 10^8.
+void MultiplySmall(BigDecimal* big, unsigned int factor, unsigned int carry)
 {
-    unsigned int quotient;
-    unsigned int rest;
-    __asm__("divl %2" : "=a"(quotient), "=d"(rest) : "rm"(kLimbBase), "A"(value));
-    *remainder = rest;
-    return quotient;
-}
-
-void MultiplySmall(BigDecimal* big, unsigned int factor)
-{
-    // A limb is below 10^9 and the carry at most the factor, so each
-    // quotient, the next carry, is at most the factor again.
-    unsigned int carry = 0;
     for (int i = 0; i < big->count; ++i) {
-        unsigned long long product = (unsigned long long)big->limb[i] * factor + carry;
-        carry = DivideByLimbBase(product, &big->limb[i]);
+        unsigned int v = (unsigned int)big->digit[i] * factor + carry;
+        big->digit[i] = (char)(v % 10);
+        carry = v / 10;
     }
-    while (carry && big->count < kMaxLimbs) {
-        big->limb[big->count++] = carry % kLimbBase;
-        carry /= kLimbBase;
+    while (carry && big->count < kMaxDigits) {
+        big->digit[big->count++] = (char)(carry % 10);
+        carry /= 10;
     }
-}
-
-// Writes the big integer's decimal digits, most significant first, without
-// leading zeros; returns how many.
-int BigDigits(const BigDecimal* big, char* out)
-{
-    int n = 0;
-    int top = big->count - 1;
-    while (top > 0 && big->limb[top] == 0)
-        --top;
-    char chunk[10];
-    int k = 0;
-    unsigned int v = big->limb[top];
-    do {
-        chunk[k++] = (char)('0' + v % 10);
-        v /= 10;
-    } while (v);
-    while (k)
-        out[n++] = chunk[--k];
-    for (int i = top - 1; i >= 0; --i) {
-        v = big->limb[i];
-        for (int d = 8; d >= 0; --d) {
-            out[n + d] = (char)('0' + v % 10);
-            v /= 10;
-        }
-        n += 9;
-    }
-    return n;
 }
 
 // Adds one unit in the last place of a digit string; returns 1 when the
@@ -158,51 +117,48 @@ void PutFixed2(Sink* sink, double value)
     // The double's bits, read through a union (GCC defines that reading).
     union {
         double value;
-        unsigned long long bits;
+        unsigned int word[2];
     } pun;
     pun.value = value;
-    unsigned long long bits = pun.bits;
-    int biased = (int)((bits >> 52) & 0x7FF);
-    unsigned long long mantissa = bits & 0xFFFFFFFFFFFFFull;
-    if (bits >> 63)
+    unsigned int low = pun.word[0];
+    unsigned int high = pun.word[1];
+    int biased = (int)((high >> 20) & 0x7FF);
+    high &= 0xFFFFF;
+    if (pun.word[1] >> 31)
         PutChar(sink, '-');
     if (biased == 0x7FF) {
-        PutText(sink, mantissa ? "nan" : "inf");
+        PutText(sink, high | low ? "nan" : "inf");
         return;
     }
-    int exponent;
+    bool zero = !(high | low) && !biased;
+    int exponent = -1074;
     if (biased) {
-        mantissa |= 1ull << 52;
+        high |= 1u << 20;
         exponent = biased - 1075;
-    } else {
-        exponent = -1074;
     }
 
     // The exact value as a digit string and the position of the decimal
     // point: value = mantissa * 2^exponent = (mantissa * 5^-e) / 10^-e.
-    // The mantissa is below 2^53: two limbs at most, the upper one below 10^7.
     BigDecimal big;
-    unsigned int upper = DivideByLimbBase(mantissa, &big.limb[0]);
+    big.digit[0] = 0;
     big.count = 1;
-    if (upper)
-        big.limb[big.count++] = upper;
-    int fractionDigits = 0;
-    if (exponent >= 0) {
-        for (int e = exponent; e > 0; e -= 29)
-            MultiplySmall(&big, 1u << (e < 29 ? e : 29));
-    } else {
-        fractionDigits = -exponent;
-        for (int e = fractionDigits; e > 0; e -= 13) {
-            unsigned int power = 1;
-            for (int i = 0; i < (e < 13 ? e : 13); ++i)
-                power *= 5;
-            MultiplySmall(&big, power);
-        }
+    MultiplySmall(&big, 1, high);
+    MultiplySmall(&big, 65536, low >> 16);
+    MultiplySmall(&big, 65536, low & 0xFFFF);
+    unsigned int base = exponent < 0 ? 5 : 2;
+    int fractionDigits = exponent < 0 ? -exponent : 0;
+    for (int left = exponent < 0 ? -exponent : exponent; left > 0;) {
+        unsigned int factor = 1;
+        for (int i = 0; i < 9 && left > 0; ++i, --left)
+            factor *= base;
+        MultiplySmall(&big, factor, 0);
     }
-    char digits[kMaxLimbs * 9 + 2];
-    int count = BigDigits(&big, digits);
+    char digits[kMaxDigits + 2];
+    int count = big.count;
+    for (int i = 0; i < count; ++i)
+        digits[i] = (char)('0' + big.digit[count - 1 - i]);
     int point = count - fractionDigits; // digits before the decimal point
-    if (mantissa == 0) {
+    if (zero) {
         count = 1;
         point = 1;
     }
@@ -217,7 +173,7 @@ void PutFixed2(Sink* sink, double value)
 
     // Lay the value out in fixed notation with two decimals, then round half
     // up on the third decimal.
-    char fixed[kMaxLimbs * 9 + 8];
+    char fixed[kMaxDigits + 8];
     int n = 0;
     if (point <= 0)
         fixed[n++] = '0';

@@ -29,6 +29,7 @@
 #include "guard/thread_ties.h"
 #include "guard/worker_setup.h"
 #include "probes/program_folder.h"
+#include "probes/system_function.h"
 
 namespace {
 
@@ -182,9 +183,8 @@ typedef BOOL(WINAPI* HandleCountFunction)(HANDLE, PDWORD);
 void KeepHandlesFromWorkers(HANDLE mapping, HANDLE watcher)
 {
     DWORD left = 0;
-    HandleCountFunction handleCount = reinterpret_cast<HandleCountFunction>(
-        reinterpret_cast<void (*)()>(
-            GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetProcessHandleCount")));
+    HandleCountFunction handleCount =
+        (HandleCountFunction)KernelFunction("GetProcessHandleCount");
     if (handleCount)
         handleCount(GetCurrentProcess(), &left);
     UINT_PTR end = left ? kCountedHandleValueEnd : kUncountedHandleValueEnd;

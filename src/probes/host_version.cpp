@@ -10,6 +10,7 @@
 
 #include "output/format_bounded.h"
 #include "probes/host_version_line.h"
+#include "probes/system_function.h"
 
 const char kHostVersionError[] = "Winamp version: Error determining version";
 
@@ -50,12 +51,12 @@ const char* LineFromVersionBlock(const char* hostPath, DWORD handle, DWORD size,
 const char* LineFromVersionDll(const char* hostPath, HMODULE versionDll, char* buffer,
                                unsigned int capacity)
 {
-    GetFileVersionInfoSizeFunction getSize = (GetFileVersionInfoSizeFunction)(void (*)())
-        GetProcAddress(versionDll, "GetFileVersionInfoSizeA");
+    GetFileVersionInfoSizeFunction getSize =
+        (GetFileVersionInfoSizeFunction)FunctionOf(versionDll, "GetFileVersionInfoSizeA");
     GetFileVersionInfoFunction getInfo =
-        (GetFileVersionInfoFunction)(void (*)())GetProcAddress(versionDll, "GetFileVersionInfoA");
+        (GetFileVersionInfoFunction)FunctionOf(versionDll, "GetFileVersionInfoA");
     VerQueryValueFunction verQueryValue =
-        (VerQueryValueFunction)(void (*)())GetProcAddress(versionDll, "VerQueryValueA");
+        (VerQueryValueFunction)FunctionOf(versionDll, "VerQueryValueA");
     if (!getSize || !getInfo || !verQueryValue)
         return kHostVersionError;
 

@@ -92,24 +92,23 @@ void MultiplySmall(BigDecimal* big, unsigned int factor, unsigned int carry)
     }
 }
 
-// Adds one unit in the last place of a digit string; returns 1 when the
-// carry ran out of its front (all nines), in which case the digits are now
-// "1000..." one longer. Non-digits (the decimal point) are stepped over.
-int RoundUpDigits(char* text, int length)
+// Rounds half up at digit position place, on the digit below it, and
+// clears every digit below it; a carry out of the top adds a digit.
+void RoundAt(BigDecimal* big, int place)
 {
-    for (int i = length - 1; i >= 0; --i) {
-        if (text[i] < '0' || text[i] > '9')
-            continue;
-        if (text[i] != '9') {
-            ++text[i];
-            return 0;
+    if (place <= 0 || place > big->count)
+        return;
+    bool up = big->digit[place - 1] >= 5;
+    for (int i = 0; i < place; ++i)
+        big->digit[i] = 0;
+    for (int i = place; up; ++i) {
+        if (i == big->count) {
+            big->digit[big->count++] = 1;
+            break;
         }
-        text[i] = '0';
+        up = big->digit[i] == 9;
+        big->digit[i] = up ? 0 : (char)(big->digit[i] + 1);
     }
-    for (int i = length; i > 0; --i)
-        text[i] = text[i - 1];
-    text[0] = '1';
-    return 1;
 }
 
 void PutFixed2(Sink* sink, double value)
@@ -130,7 +129,6 @@ void PutFixed2(Sink* sink, double value)
         PutText(sink, high | low ? "nan" : "inf");
         return;
     }
-    bool zero = !(high | low) && !biased;
     int exponent = -1074;
     if (biased) {
         high |= 1u << 20;
@@ -153,40 +151,20 @@ void PutFixed2(Sink* sink, double value)
             factor *= base;
         MultiplySmall(&big, factor, 0);
     }
-    char digits[kMaxDigits + 2];
-    int count = big.count;
-    for (int i = 0; i < count; ++i)
-        digits[i] = (char)('0' + big.digit[count - 1 - i]);
-    int point = count - fractionDigits; // digits before the decimal point
-    if (zero) {
-        count = 1;
-        point = 1;
-    }
+    // Keep 17 significant digits, rounding half up on the first one
+    // dropped; then round half up on the third decimal.
+    RoundAt(&big, big.count - 17);
+    RoundAt(&big, fractionDigits - 2);
 
-    // Keep 17 significant digits, rounding half up on the first one dropped.
-    if (count > 17) {
-        bool up = digits[17] >= '5';
-        count = 17;
-        if (up)
-            point += RoundUpDigits(digits, count);
-    }
-
-    // Lay the value out in fixed notation with two decimals, then round half
-    // up on the third decimal.
-    char fixed[kMaxDigits + 8];
-    int n = 0;
-    if (point <= 0)
-        fixed[n++] = '0';
-    for (int i = 0; i < point; ++i)
-        fixed[n++] = i < count ? digits[i] : '0';
-    fixed[n++] = '.';
-    for (int i = point; i < point + 2; ++i)
-        fixed[n++] = (i >= 0 && i < count) ? digits[i] : '0';
-    int dropped = point + 2;
-    if (dropped >= 0 && dropped < count && digits[dropped] >= '5')
-        n += RoundUpDigits(fixed, n);
-    fixed[n] = '\0';
-    PutText(sink, fixed);
+    // Fixed notation with two decimals.
+    int i = big.count - 1;
+    if (i < fractionDigits)
+        PutChar(sink, '0');
+    for (; i >= fractionDigits; --i)
+        PutChar(sink, (char)('0' + big.digit[i]));
+    PutChar(sink, '.');
+    for (i = fractionDigits - 1; i >= fractionDigits - 2; --i)
+        PutChar(sink, (char)('0' + (i >= 0 && i < big.count ? big.digit[i] : 0)));
 }
 
 } // namespace

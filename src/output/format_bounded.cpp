@@ -171,12 +171,20 @@ void PutFixed2(Sink* sink, double value)
 
 HRESULT FormatBounded(char* destination, unsigned int capacity, const char* format, ...)
 {
+    va_list args;
+    va_start(args, format);
+    HRESULT result = FormatBoundedList(destination, capacity, format, args);
+    va_end(args);
+    return result;
+}
+
+HRESULT FormatBoundedList(char* destination, unsigned int capacity, const char* format,
+                          va_list args)
+{
     if (capacity == 0 || capacity > 2147483647u)
         return E_INVALIDARG;
 
     Sink sink = {destination, capacity - 1, 0, false};
-    va_list args;
-    va_start(args, format);
     for (const char* p = format; *p; ++p) {
         if (*p != '%') {
             PutChar(&sink, *p);
@@ -209,8 +217,6 @@ HRESULT FormatBounded(char* destination, unsigned int capacity, const char* form
             PutChar(&sink, '%');
         }
     }
-    va_end(args);
-
     destination[sink.length] = '\0';
     return sink.cut ? STRSAFE_E_INSUFFICIENT_BUFFER : S_OK;
 }

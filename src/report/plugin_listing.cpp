@@ -41,16 +41,15 @@ void NoteListingCheckpoint(int index, LONG entry, const char* path)
 void ListCategory(int index, const char* folder, const char* reportPath, LONG firstEntry)
 {
     const PluginCategory& row = kPluginCategories[index];
-    char pattern[MAX_PATH] = "";
-    char line[kEntryLineCapacity] = "";
-    char path[MAX_PATH] = "";
-    char text[2048] = "";
+    char pattern[MAX_PATH];
+    char line[kEntryLineCapacity];
+    char path[MAX_PATH];
+    char text[2048];
 
     FormatBounded(pattern, sizeof pattern, row.searchPatternForm, folder, row.tag);
     if (firstEntry < 0) {
-        FormatBounded(text, sizeof text, "\r\n\r\n<< %s %s>>\r\n", row.heading,
-                      row.headingSuffix);
-        WriteTextToFile(reportPath, text, 0);
+        WriteFormattedToFile(reportPath, 0, "\r\n\r\n<< %s %s>>\r\n", row.heading,
+                             row.headingSuffix);
         WriteTextToFile(reportPath, row.noteLine, 0);
     }
 
@@ -91,10 +90,8 @@ void ListCategory(int index, const char* folder, const char* reportPath, LONG fi
     } while (FindNextFileA(search, &found));
     FindClose(search);
 
-    if (gPluginFoundCounts[index] != 0) {
-        FormatBounded(text, sizeof text, "(%d found)\r\n", gPluginFoundCounts[index]);
-        WriteTextToFile(reportPath, text, 0);
-    }
+    if (gPluginFoundCounts[index] != 0)
+        WriteFormattedToFile(reportPath, 0, "(%d found)\r\n", gPluginFoundCounts[index]);
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ bool IsSaneCheckpoint(const RunCheckpoint& point, LONG number)
     return true;
 }
 
-__attribute__((noinline)) void KeepWorkerCheckpoints(const GuardBlock* block, LONG from)
+// Kept a call of its own: inlined into its one caller it comes out larger.
+__attribute__((noinline))
+void KeepWorkerCheckpoints(const GuardBlock* block, LONG from)
 {
     if (gKnownEnd < 1)
         gKnownEnd = 1;

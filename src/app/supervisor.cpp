@@ -97,6 +97,8 @@ bool EndWorker(HANDLE worker)
 
 // passTest above 0: the worker is ended (kWorkerPassed) once it has gone
 // past that test, which is all a probation worker has to show.
+// Kept a call of its own: inlined into its one caller it comes out larger.
+__attribute__((noinline))
 WorkerOutcome WatchWorker(HANDLE worker, const GuardBlock* block, bool* marked, LONG passTest)
 {
     LONG lastBeat = 0;
@@ -128,6 +130,8 @@ WorkerOutcome WatchWorker(HANDLE worker, const GuardBlock* block, bool* marked, 
 
 // The block as the next worker must find it: the mark, the skip list, and
 // no marks of an earlier worker (StartWorker adds the watcher's handle).
+// Kept a call of its own: inlined into its one caller it comes out larger.
+__attribute__((noinline))
 void PrepareBlock(GuardBlock* block)
 {
     block->magic = kGuardMagic;

@@ -79,6 +79,8 @@ void NoteCompatCheckpoint(LONG entry, const char* path, int listed, int metadata
     RecordCheckpoint(&point);
 }
 
+// Kept a call of its own: inlined into its one caller it comes out larger.
+__attribute__((noinline))
 void WriteListRow(const char* fileName, const ExportProbe& probe)
 {
     WriteFormattedToFile(gCompatPath, 0, "%s\t%s\t%s\t%s\t%s\r\n", fileName,

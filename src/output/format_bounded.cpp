@@ -32,36 +32,26 @@ void PutText(Sink* sink, const char* text)
         PutChar(sink, *text++);
 }
 
-// An unsigned value, or a signed one (signedValue) whose sign goes in front.
-void PutDecimal(Sink* sink, unsigned int value, bool signedValue, int width)
+// A number in base 10 or 16 (letters from 'a' or 'A' on), at least width
+// characters wide with pad in front; a signed one (signedValue) that is
+// negative gets its sign first.
+void PutNumber(Sink* sink, unsigned int value, unsigned int base, int width, char pad,
+               char letterA, bool signedValue)
 {
     char digits[12];
     int count = 0;
     bool negative = signedValue && (int)value < 0;
-    unsigned int magnitude = negative ? 0u - value : value;
+    if (negative)
+        value = 0u - value;
     do {
-        digits[count++] = (char)('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude);
+        unsigned int digit = value % base;
+        digits[count++] = (char)(digit < 10 ? '0' + digit : letterA + digit - 10);
+        value /= base;
+    } while (value);
     if (negative)
         digits[count++] = '-';
-    for (int pad = count; pad < width; ++pad)
-        PutChar(sink, ' ');
-    while (count)
-        PutChar(sink, digits[--count]);
-}
-
-// At least width digits, zero-padded; lower or upper case letters.
-void PutHex(Sink* sink, unsigned int value, int width, const char* letters)
-{
-    char digits[8];
-    int count = 0;
-    do {
-        digits[count++] = letters[value & 15];
-        value >>= 4;
-    } while (value);
-    for (int pad = count; pad < width; ++pad)
-        PutChar(sink, '0');
+    for (int i = count; i < width; ++i)
+        PutChar(sink, pad);
     while (count)
         PutChar(sink, digits[--count]);
 }
@@ -195,16 +185,14 @@ HRESULT FormatBoundedList(char* destination, unsigned int capacity, const char* 
             PutText(&sink, text ? text : "(null)");
             p += 1;
         } else if (p[1] == 'd' || p[1] == 'u') {
-            PutDecimal(&sink, va_arg(args, unsigned int), p[1] == 'd', 0);
+            PutNumber(&sink, va_arg(args, unsigned int), 10, 0, ' ', 'a', p[1] == 'd');
             p += 1;
         } else if (p[1] == '2' && p[2] == 'd') {
-            PutDecimal(&sink, va_arg(args, unsigned int), true, 2);
+            PutNumber(&sink, va_arg(args, unsigned int), 10, 2, ' ', 'a', true);
             p += 2;
-        } else if (p[1] == '0' && p[2] == '4' && p[3] == 'x') {
-            PutHex(&sink, va_arg(args, unsigned int), 4, "0123456789abcdef");
-            p += 3;
-        } else if (p[1] == '0' && p[2] == '8' && p[3] == 'X') {
-            PutHex(&sink, va_arg(args, unsigned int), 8, "0123456789ABCDEF");
+        } else if (p[1] == '0' && ((p[2] == '4' && p[3] == 'x') || (p[2] == '8' && p[3] == 'X'))) {
+            PutNumber(&sink, va_arg(args, unsigned int), 16, p[2] - '0', '0', p[3] - ('x' - 'a'),
+                      false);
             p += 3;
         } else if (p[1] == '.' && p[2] == '2' && p[3] == 'f') {
             PutFixed2(&sink, va_arg(args, double));

@@ -154,25 +154,20 @@ bool InputPluginCompatList()
             BeginPluginTest(kReportCompatList, kStageLoad, gEntryPath);
             HMODULE module = LoadLibraryA(gEntryPath);
             Sleep(0);
-            if (!module) {
-                EndPluginTest();
-                continue;
-            }
-            NoteLoadedModule(module, gEntryPath);
-            if (!HandsOutInModule(module, gEntryPath, found.cFileName)) {
+            if (module) {
+                NoteLoadedModule(module, gEntryPath);
+                if (HandsOutInModule(module, gEntryPath, found.cFileName)) {
+                    ExportProbe probe = {};
+                    ProbeExports(module, &probe);
+                    if (listed == 0)
+                        headerWritten = WriteListHeader();
+                    WriteListRow(found.cFileName, probe);
+                    ++listed;
+                    if (IsMetadataCapable(probe))
+                        ++metadataCapable;
+                }
                 FreeLibrary(module);
-                EndPluginTest();
-                continue;
             }
-            ExportProbe probe = {};
-            ProbeExports(module, &probe);
-            if (listed == 0)
-                headerWritten = WriteListHeader();
-            WriteListRow(found.cFileName, probe);
-            ++listed;
-            if (IsMetadataCapable(probe))
-                ++metadataCapable;
-            FreeLibrary(module);
             EndPluginTest();
         } while (FindNextFileA(search, &found));
         FindClose(search);

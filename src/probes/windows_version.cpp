@@ -76,7 +76,7 @@ const char* WindowsNameOf(WindowsVersionClass windowsClass)
 void FormatServicePackSuffix(WindowsVersionClass windowsClass, const char* servicePack,
                              char* suffix, unsigned int capacity)
 {
-    if (windowsClass != kUnknownWindowsClass && lstrlenA(servicePack) > 0)
+    if (windowsClass != kUnknownWindowsClass && servicePack[0])
         FormatBounded(suffix, capacity, " (%s)", servicePack);
     else
         suffix[0] = '\0';

@@ -103,19 +103,22 @@ WorkerOutcome WatchWorker(HANDLE worker, const GuardBlock* block, bool* marked, 
 {
     LONG lastBeat = 0;
     DWORD idleMs = 0;
+    WorkerOutcome outcome;
     for (;;) {
         if (WaitForSingleObject(worker, kPollMs) != WAIT_TIMEOUT)
             return kWorkerEnded;
         if (block->finished == 1) {
             // The reports are written; a plug-in's thread or detach may
             // hold the exit.
-            if (WaitForSingleObject(worker, kSupervisorSettings.finishGraceMs) == WAIT_TIMEOUT &&
-                !EndWorker(worker))
-                return kWorkerLeftRunning;
-            return kWorkerEnded;
+            if (WaitForSingleObject(worker, kSupervisorSettings.finishGraceMs) != WAIT_TIMEOUT)
+                return kWorkerEnded;
+            outcome = kWorkerEnded;
+            break;
         }
-        if (passTest > 0 && block->testNumber > passTest)
-            return EndWorker(worker) ? kWorkerPassed : kWorkerLeftRunning;
+        if (passTest > 0 && block->testNumber > passTest) {
+            outcome = kWorkerPassed;
+            break;
+        }
         LONG beat = block->heartbeat;
         if (beat != lastBeat) {
             lastBeat = beat;
@@ -123,9 +126,11 @@ WorkerOutcome WatchWorker(HANDLE worker, const GuardBlock* block, bool* marked, 
             *marked = true;
         } else if ((idleMs += kPollMs) >= kSupervisorSettings.timeLimitMs) {
             gLockRead = ReadLoaderLockOwner(worker, block->loaderLock, &gLockOwner);
-            return EndWorker(worker) ? kWorkerStalled : kWorkerLeftRunning;
+            outcome = kWorkerStalled;
+            break;
         }
     }
+    return EndWorker(worker) ? outcome : kWorkerLeftRunning;
 }
 
 // The block as the next worker must find it: the mark, the skip list, and

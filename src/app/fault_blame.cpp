@@ -118,6 +118,8 @@ LONG BlameStall(const GuardBlock* block, const TestRef& current, bool testing,
 
 } // namespace
 
+// Kept a call of its own: inlined into its one caller it comes out larger.
+__attribute__((noinline))
 LONG BlameFault(const GuardBlock* block, bool stalled, DWORD code, FaultVerdict* verdict)
 {
     ZeroMemory(verdict, sizeof *verdict);

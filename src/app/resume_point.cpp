@@ -31,6 +31,8 @@ bool IsSaneCheckpoint(const RunCheckpoint& point, LONG number)
     return true;
 }
 
+// Kept a call of its own: inlined into its one caller it comes out larger.
+__attribute__((noinline))
 void KeepWorkerCheckpoints(const GuardBlock* block, LONG from)
 {
     if (gKnownEnd < 1)

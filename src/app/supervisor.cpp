@@ -29,6 +29,7 @@
 #include "guard/thread_ties.h"
 #include "guard/worker_setup.h"
 #include "probes/program_folder.h"
+#include "probes/system_function.h"
 
 namespace {
 
@@ -96,23 +97,28 @@ bool EndWorker(HANDLE worker)
 
 // passTest above 0: the worker is ended (kWorkerPassed) once it has gone
 // past that test, which is all a probation worker has to show.
+// Kept a call of its own: inlined into its one caller it comes out larger.
+__attribute__((noinline))
 WorkerOutcome WatchWorker(HANDLE worker, const GuardBlock* block, bool* marked, LONG passTest)
 {
     LONG lastBeat = 0;
     DWORD idleMs = 0;
+    WorkerOutcome outcome;
     for (;;) {
         if (WaitForSingleObject(worker, kPollMs) != WAIT_TIMEOUT)
             return kWorkerEnded;
         if (block->finished == 1) {
             // The reports are written; a plug-in's thread or detach may
             // hold the exit.
-            if (WaitForSingleObject(worker, kSupervisorSettings.finishGraceMs) == WAIT_TIMEOUT &&
-                !EndWorker(worker))
-                return kWorkerLeftRunning;
-            return kWorkerEnded;
+            if (WaitForSingleObject(worker, kSupervisorSettings.finishGraceMs) != WAIT_TIMEOUT)
+                return kWorkerEnded;
+            outcome = kWorkerEnded;
+            break;
         }
-        if (passTest > 0 && block->testNumber > passTest)
-            return EndWorker(worker) ? kWorkerPassed : kWorkerLeftRunning;
+        if (passTest > 0 && block->testNumber > passTest) {
+            outcome = kWorkerPassed;
+            break;
+        }
         LONG beat = block->heartbeat;
         if (beat != lastBeat) {
             lastBeat = beat;
@@ -120,13 +126,17 @@ WorkerOutcome WatchWorker(HANDLE worker, const GuardBlock* block, bool* marked, 
             *marked = true;
         } else if ((idleMs += kPollMs) >= kSupervisorSettings.timeLimitMs) {
             gLockRead = ReadLoaderLockOwner(worker, block->loaderLock, &gLockOwner);
-            return EndWorker(worker) ? kWorkerStalled : kWorkerLeftRunning;
+            outcome = kWorkerStalled;
+            break;
         }
     }
+    return EndWorker(worker) ? outcome : kWorkerLeftRunning;
 }
 
 // The block as the next worker must find it: the mark, the skip list, and
 // no marks of an earlier worker (StartWorker adds the watcher's handle).
+// Kept a call of its own: inlined into its one caller it comes out larger.
+__attribute__((noinline))
 void PrepareBlock(GuardBlock* block)
 {
     block->magic = kGuardMagic;
@@ -182,9 +192,8 @@ typedef BOOL(WINAPI* HandleCountFunction)(HANDLE, PDWORD);
 void KeepHandlesFromWorkers(HANDLE mapping, HANDLE watcher)
 {
     DWORD left = 0;
-    HandleCountFunction handleCount = reinterpret_cast<HandleCountFunction>(
-        reinterpret_cast<void (*)()>(
-            GetProcAddress(GetModuleHandleA("kernel32.dll"), "GetProcessHandleCount")));
+    HandleCountFunction handleCount =
+        (HandleCountFunction)KernelFunction("GetProcessHandleCount");
     if (handleCount)
         handleCount(GetCurrentProcess(), &left);
     UINT_PTR end = left ? kCountedHandleValueEnd : kUncountedHandleValueEnd;

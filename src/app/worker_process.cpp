@@ -89,10 +89,9 @@ GuardBlock* OpenWorkerBlock(DWORD handle)
     // The view keeps the mapping; the handle would only reach whatever a
     // plug-in starts.
     CloseHandle(mapping);
-    if (block->magic != kGuardMagic) {
-        UnmapViewOfFile(block);
+    // No mark: the start ends at once, and the view with it.
+    if (block->magic != kGuardMagic)
         return NULL;
-    }
     HANDLE watcher = (HANDLE)(UINT_PTR)block->watcher;
     if (watcher)
         SetHandleInformation(watcher, HANDLE_FLAG_INHERIT, 0);

@@ -13,6 +13,7 @@
 #include "guard/thread_ties.h"
 
 #include "guard/module_log.h"
+#include "probes/system_function.h"
 
 namespace {
 
@@ -65,17 +66,15 @@ void InstallThreadTies(GuardBlock* block)
 {
     block->mainThreadId = GetCurrentThreadId();
     block->loaderLock = (DWORD)(UINT_PTR)LoaderLockOf();
-    gQueryThread = (QueryThreadFunction)(void (*)())GetProcAddress(LoadLibraryA("ntdll.dll"),
-                                                                    "NtQueryInformationThread");
-    HMODULE kernel = LoadLibraryA("kernel32.dll");
-    FlsAllocFunction flsAlloc = (FlsAllocFunction)(void (*)())GetProcAddress(kernel, "FlsAlloc");
+    gQueryThread = (QueryThreadFunction)FunctionOf(LoadLibraryA("ntdll.dll"),
+                                                   "NtQueryInformationThread");
+    FlsAllocFunction flsAlloc = (FlsAllocFunction)KernelFunction("FlsAlloc");
     StartModuleLog(block);
     gTieBlock = block;
     if (flsAlloc) {
         gFlsIndex = flsAlloc(OnThreadEnd);
         if (gFlsIndex != FLS_OUT_OF_INDEXES)
-            gFlsSetValue =
-                (FlsSetValueFunction)(void (*)())GetProcAddress(kernel, "FlsSetValue");
+            gFlsSetValue = (FlsSetValueFunction)KernelFunction("FlsSetValue");
     }
     MarkThread(block->mainThreadId);
 }

@@ -7,6 +7,7 @@
 
 #include "output/format_bounded.h"
 #include "probes/program_folder.h"
+#include "probes/system_function.h"
 
 void TurnOffErrorReportingUi(WerSetFlagsFunction werSetFlags)
 {
@@ -23,14 +24,11 @@ void MatchHostDep(const PeHeaders* host, SetProcessDepPolicyFunction setProcessD
 
 void SetUpWorker()
 {
-    HMODULE kernel = LoadLibraryA("kernel32.dll");
-    TurnOffErrorReportingUi(
-        (WerSetFlagsFunction)(void (*)())GetProcAddress(kernel, "WerSetFlags"));
+    TurnOffErrorReportingUi((WerSetFlagsFunction)KernelFunction("WerSetFlags"));
 
     char hostPath[MAX_PATH];
     FormatBounded(hostPath, MAX_PATH, "%s\\winamp.exe", GetProgramFolder());
     PeHeaders host;
     MatchHostDep(ReadPeHeaders(hostPath, &host) ? &host : NULL,
-                 (SetProcessDepPolicyFunction)(void (*)())GetProcAddress(
-                     kernel, "SetProcessDEPPolicy"));
+                 (SetProcessDepPolicyFunction)KernelFunction("SetProcessDEPPolicy"));
 }

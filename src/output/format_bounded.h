@@ -4,6 +4,7 @@
 // the capacity and is a prefix of the full output. The rendering is our own
 // so that "%.2f" rounds the same on every Windows, whatever its C runtime.
 #pragma once
+#include <stdarg.h>
 #include <windows.h>
 
 // Status codes, as the SDK names them.
@@ -16,3 +17,7 @@
 // output was cut, or E_INVALIDARG (destination untouched) for a capacity of
 // 0 or above 2,147,483,647.
 HRESULT FormatBounded(char* destination, unsigned int capacity, const char* format, ...);
+
+// The same, with the arguments as a list.
+HRESULT FormatBoundedList(char* destination, unsigned int capacity, const char* format,
+                          va_list args);

@@ -7,7 +7,11 @@
 // the end to seek there, so tracking a file costs no call of its own.
 #include "output/text_file.h"
 
+#include "output/format_bounded.h"
+
 namespace {
+
+char gFormattedPiece[2048];
 
 const int kMaxTrackedFiles = 3;
 const char* gTrackedPaths[kMaxTrackedFiles];
@@ -51,6 +55,15 @@ bool WriteTextToFile(const char* path, const char* text, int overwrite)
     CloseHandle(file);
     NoteLength(path, start + written);
     return wrote && written == length;
+}
+
+bool WriteFormattedToFile(const char* path, int overwrite, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    FormatBoundedList(gFormattedPiece, sizeof gFormattedPiece, format, args);
+    va_end(args);
+    return WriteTextToFile(path, gFormattedPiece, overwrite);
 }
 
 bool CutTextFile(const char* path, DWORD length)

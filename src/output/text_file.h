@@ -10,6 +10,10 @@
 // first write fails is not what the run found.
 bool WriteTextToFile(const char* path, const char* text, int overwrite);
 
+// The same for the text FormatBounded makes of format and the arguments,
+// cut at 2,047 characters.
+bool WriteFormattedToFile(const char* path, int overwrite, const char* format, ...);
+
 // Keeps the length of the file that path names as the run's own writes
 // leave it: every later WriteTextToFile and CutTextFile given this very
 // buffer (the pointer, not an equal text) updates *length, so a run can say

@@ -17,7 +17,6 @@ char gStamp[256];
 const char* FormatDateTimeStamp()
 {
     SYSTEMTIME now;
-    ZeroMemory(&now, sizeof now);
     GetLocalTime(&now);
     GetDateFormatA(LOCALE_USER_DEFAULT, 0, &now, NULL, gDateText, sizeof gDateText);
     GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &now, NULL, gTimeText, sizeof gTimeText);

@@ -10,6 +10,7 @@
 
 #include "output/format_bounded.h"
 #include "probes/host_version_line.h"
+#include "probes/system_function.h"
 
 const char kHostVersionError[] = "Winamp version: Error determining version";
 
@@ -21,14 +22,9 @@ typedef BOOL(WINAPI* GetFileVersionInfoFunction)(LPCSTR, DWORD, DWORD, LPVOID);
 char gSpecialBuildQueryPath[50];
 char gVersionDllPath[MAX_PATH];
 
-void ReleaseVersionBlock(void* block)
-{
-    HLOCAL memory = LocalHandle(block);
-    LocalUnlock(memory);
-    LocalFree(memory);
-}
-
 // Steps that need the block; the caller obtains and releases it.
+// Kept a call of its own: inlined into its one caller it comes out larger.
+__attribute__((noinline))
 const char* LineFromVersionBlock(const char* hostPath, DWORD handle, DWORD size, void* block,
                                  GetFileVersionInfoFunction getInfo,
                                  VerQueryValueFunction verQueryValue, char* buffer,
@@ -57,12 +53,12 @@ const char* LineFromVersionBlock(const char* hostPath, DWORD handle, DWORD size,
 const char* LineFromVersionDll(const char* hostPath, HMODULE versionDll, char* buffer,
                                unsigned int capacity)
 {
-    GetFileVersionInfoSizeFunction getSize = (GetFileVersionInfoSizeFunction)(void (*)())
-        GetProcAddress(versionDll, "GetFileVersionInfoSizeA");
+    GetFileVersionInfoSizeFunction getSize =
+        (GetFileVersionInfoSizeFunction)FunctionOf(versionDll, "GetFileVersionInfoSizeA");
     GetFileVersionInfoFunction getInfo =
-        (GetFileVersionInfoFunction)(void (*)())GetProcAddress(versionDll, "GetFileVersionInfoA");
+        (GetFileVersionInfoFunction)FunctionOf(versionDll, "GetFileVersionInfoA");
     VerQueryValueFunction verQueryValue =
-        (VerQueryValueFunction)(void (*)())GetProcAddress(versionDll, "VerQueryValueA");
+        (VerQueryValueFunction)FunctionOf(versionDll, "VerQueryValueA");
     if (!getSize || !getInfo || !verQueryValue)
         return kHostVersionError;
 
@@ -71,18 +67,14 @@ const char* LineFromVersionDll(const char* hostPath, HMODULE versionDll, char* b
     if (size == 0)
         return kHostVersionError;
 
-    HLOCAL memory = LocalAlloc(LMEM_ZEROINIT, size);
-    if (!memory)
+    // Fixed memory: the handle is the block's address.
+    void* block = LocalAlloc(LPTR, size);
+    if (!block)
         return kHostVersionError;
-    void* block = LocalLock(memory);
-    if (!block) {
-        LocalFree(memory);
-        return kHostVersionError;
-    }
 
     const char* line = LineFromVersionBlock(hostPath, handle, size, block, getInfo,
                                             verQueryValue, buffer, capacity);
-    ReleaseVersionBlock(block);
+    LocalFree(block);
     return line;
 }
 

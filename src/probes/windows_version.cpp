@@ -7,10 +7,8 @@
 
 #include "output/format_bounded.h"
 
-const char* const kWindowsNames[12] = {
-    "95",    "98",          "ME",    "NT 3.51",         "NT 4", "2000",
-    "XP",    "Server 2003", "Vista", "Server Longhorn", "7",    "OS Unknown",
-};
+const char kWindowsNames[] = "95\0" "98\0" "ME\0" "NT 3.51\0" "NT 4\0" "2000\0" "XP\0"
+                            "Server 2003\0" "Vista\0" "Server Longhorn\0" "7\0" "OS Unknown";
 
 static_assert(sizeof(OSVERSIONINFOA) == 148, "the plain record every Windows accepts");
 static_assert(sizeof(OSVERSIONINFOEXA) == 156, "the extended record with the product type");
@@ -68,15 +66,19 @@ WindowsVersionClass ClassifyWindowsVersion(char* servicePack)
 
 const char* WindowsNameOf(WindowsVersionClass windowsClass)
 {
-    if (windowsClass >= 1 && windowsClass <= 11)
-        return kWindowsNames[windowsClass - 1];
-    return kWindowsNames[11];
+    int entry = windowsClass >= 1 && windowsClass <= 11 ? windowsClass : 12;
+    const char* name = kWindowsNames;
+    while (--entry) {
+        while (*name++) {
+        }
+    }
+    return name;
 }
 
 void FormatServicePackSuffix(WindowsVersionClass windowsClass, const char* servicePack,
                              char* suffix, unsigned int capacity)
 {
-    if (windowsClass != kUnknownWindowsClass && lstrlenA(servicePack) > 0)
+    if (windowsClass != kUnknownWindowsClass && servicePack[0])
         FormatBounded(suffix, capacity, " (%s)", servicePack);
     else
         suffix[0] = '\0';

@@ -9,8 +9,9 @@ typedef int WindowsVersionClass;
 const WindowsVersionClass kUnknownWindowsClass = -1;
 
 // The names of classes 1 to 11 and, as entry 12, "OS Unknown" for the
-// class -1. Entry number n sits at index n - 1.
-extern const char* const kWindowsNames[12];
+// class -1, one after the other, each ended by its NUL: a text with no
+// address in it, where a table of pointers would cost a relocation each.
+extern const char kWindowsNames[];
 
 // GetVersionExA's shape, so that a test can stand in for the system and
 // hand back any record, or fail.

@@ -4,27 +4,28 @@
 #include "report/plugin_categories.h"
 
 namespace {
-const char kPluginsPattern[] = "%s\\plugins\\%s_*.dll";
-const char kPluginsPath[] = "%s\\plugins\\%s";
-const char kPluginsSuffix[] = "plugins ";
-const char kCountedNote[] = "\r\n";
 const char kUncountedNote[] = "(These are not included in the plugin counts below)\r\n\r\n";
 }
 
+const CategoryForm kCategoryForms[4] = {
+    {"%s\\plugins\\%s_*.dll", "%s\\plugins\\%s", "plugins ", "\r\n"},
+    {"%s\\system\\*.%s", "%s\\system\\%s", "", kUncountedNote},
+    {"%s\\*.%s", "%s\\%s", "", kUncountedNote},
+    {"%s\\plugins\\gracenote\\*.%s", "%s\\plugins\\gracenote\\%s", "", kUncountedNote},
+};
+
 const PluginCategory kPluginCategories[kPluginCategoryCount] = {
-    {"in", "Input", kPluginsPattern, kPluginsPath, kPluginsSuffix, kCountedNote, true},
-    {"out", "Output", kPluginsPattern, kPluginsPath, kPluginsSuffix, kCountedNote, true},
-    {"vis", "Visualisation", kPluginsPattern, kPluginsPath, kPluginsSuffix, kCountedNote, true},
-    {"dsp", "DSP", kPluginsPattern, kPluginsPath, kPluginsSuffix, kCountedNote, true},
-    {"gen", "General Purpose", kPluginsPattern, kPluginsPath, kPluginsSuffix, kCountedNote, true},
-    {"ml", "Media Library", kPluginsPattern, kPluginsPath, kPluginsSuffix, kCountedNote, true},
-    {"pmp", "Portable", kPluginsPattern, kPluginsPath, kPluginsSuffix, kCountedNote, true},
-    {"enc", "Encoder", kPluginsPattern, kPluginsPath, kPluginsSuffix, kCountedNote, true},
-    {"w5s", "System Components (*.w5s)", "%s\\system\\*.%s", "%s\\system\\%s", "",
-     kUncountedNote, false},
-    {"dll", "Root Winamp Folder Dlls", "%s\\*.%s", "%s\\%s", "", kUncountedNote, false},
-    {"dll", "Gracenote Folder (Plugins\\Gracenote) Dlls", "%s\\plugins\\gracenote\\*.%s",
-     "%s\\plugins\\gracenote\\%s", "", kUncountedNote, false},
+    {"in", "Input", 0, true},
+    {"out", "Output", 0, true},
+    {"vis", "Visualisation", 0, true},
+    {"dsp", "DSP", 0, true},
+    {"gen", "General Purpose", 0, true},
+    {"ml", "Media Library", 0, true},
+    {"pmp", "Portable", 0, true},
+    {"enc", "Encoder", 0, true},
+    {"w5s", "System Components (*.w5s)", 1, false},
+    {"dll", "Root Winamp Folder Dlls", 2, false},
+    {"dll", "Gracenote Folder (Plugins\\Gracenote) Dlls", 3, false},
 };
 
 int gPluginFoundCounts[kPluginCategoryCount];

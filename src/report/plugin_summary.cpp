@@ -8,7 +8,6 @@
 
 void WritePluginSummary(const char* reportPath)
 {
-    char text[2048] = "";
     WriteTextToFile(reportPath, "\r\n\r\n<< Summary of installed plugins >>\r\n", 0);
 
     int total = 0;
@@ -17,12 +16,10 @@ void WritePluginSummary(const char* reportPath)
             continue;
         int count = gPluginFoundCounts[i];
         total += count;
-        FormatBounded(text, sizeof text, "\r\n%2d %s plugin%s installed", count,
-                      kPluginCategories[i].heading, count == 1 ? "" : "s");
-        WriteTextToFile(reportPath, text, 0);
+        WriteFormattedToFile(reportPath, 0, "\r\n%2d %s plugin%s installed", count,
+                             kPluginCategories[i].heading, count == 1 ? "" : "s");
     }
 
-    FormatBounded(text, sizeof text, "\r\n\r\nTotal: %d plugin%s installed", total,
-                  total > 1 ? "s" : "");
-    WriteTextToFile(reportPath, text, 0);
+    WriteFormattedToFile(reportPath, 0, "\r\n\r\nTotal: %d plugin%s installed", total,
+                         total > 1 ? "s" : "");
 }

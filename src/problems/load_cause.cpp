@@ -218,6 +218,8 @@ void DescribeKind(LONG kind, WORD machine)
 
 }  // namespace
 
+// Kept a call of its own: inlined into its caller it comes out larger.
+__attribute__((noinline))
 const char* CauseOfLoadError(DWORD code)
 {
     if (code == ERROR_DLL_INIT_FAILED)

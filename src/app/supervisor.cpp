@@ -160,6 +160,8 @@ UINT RunHere()
 // A job that ends the worker, and whatever it starts, when the supervisor's
 // handle to it closes: when the supervisor ends, however it ends. A crash
 // in the job shows no error box either.
+// Kept a call of its own: inlined where it is called it comes out larger.
+__attribute__((noinline))
 HANDLE MakeWorkerJob()
 {
     if (kSupervisorSettings.noJob)

@@ -59,6 +59,8 @@ WindowsVersionClass ClassifyWindowsVersionWith(GetVersionExAFunction getVersionE
     return windowsClass;
 }
 
+// Kept a call of its own: inlined where it is called it comes out larger.
+__attribute__((noinline))
 WindowsVersionClass ClassifyWindowsVersion(char* servicePack)
 {
     return ClassifyWindowsVersionWith(GetVersionExA, servicePack);

@@ -44,15 +44,19 @@ void FormProblemsPath()
 bool WriteTitle()
 {
     FormProblemsPath();
-    FormatBounded(gProblemText, sizeof gProblemText, kTitleForm, FormatDateTimeStamp());
-    return WriteTextToFile(gProblemsPath, gProblemText, 1);
+    return WriteFormattedToFile(gProblemsPath, 1, kTitleForm, FormatDateTimeStamp());
 }
 
-void WriteEntry()
+// One entry, formed from format and the arguments and appended.
+void WriteEntry(const char* format, ...)
 {
     if (!gProblemsPath[0])
         return;
     ++gProblemCount;
+    va_list args;
+    va_start(args, format);
+    FormatBoundedList(gProblemText, sizeof gProblemText, format, args);
+    va_end(args);
     WriteTextToFile(gProblemsPath, gProblemText, 0);
 }
 
@@ -99,10 +103,9 @@ void WriteNotAnInstallProblems()
 
 void EndProblemList()
 {
-    FormatBounded(gProblemText, sizeof gProblemText,
-                  gProblemCount ? "\r\nProblems found: %d\r\n" : "No problems found.\r\n",
-                  gProblemCount);
-    WriteTextToFile(gProblemsPath, gProblemText, 0);
+    WriteFormattedToFile(gProblemsPath, 0,
+                         gProblemCount ? "\r\nProblems found: %d\r\n" : "No problems found.\r\n",
+                         gProblemCount);
 }
 
 void NoteLoadFailure(const char* name, const char* fullPath, DWORD code)
@@ -118,19 +121,15 @@ void NoteLoadFailure(const char* name, const char* fullPath, DWORD code)
         cause = gCause;
     }
     const char* systemText = SystemTextOf(code);
-    FormatBounded(gProblemText, sizeof gProblemText, "%s: does not load, error %u%s%s\r\n%s%s%s",
-                  name, code, *systemText ? ": " : "", systemText, *cause ? "    " : "", cause,
-                  *cause ? "\r\n" : "");
-    WriteEntry();
+    WriteEntry("%s: does not load, error %u%s%s\r\n%s%s%s", name, code, *systemText ? ": " : "",
+               systemText, *cause ? "    " : "", cause, *cause ? "\r\n" : "");
 }
 
 void NotePassedOver(const char* name, LONG stage, const char* fullPath)
 {
     const GuardFault* fault = FindPluginSkipFault(stage, fullPath);
     if (!fault) {
-        FormatBounded(gProblemText, sizeof gProblemText,
-                      "%s: not loaded: its path is longer than 259 characters\r\n", name);
-        WriteEntry();
+        WriteEntry("%s: not loaded: its path is longer than 259 characters\r\n", name);
         return;
     }
     LONG kind = fault->kind == kFaultCrashed || fault->kind == kFaultHung ? fault->kind
@@ -145,15 +144,12 @@ void NotePassedOver(const char* name, LONG stage, const char* fullPath)
     // An address no module of the run held is given bare. The forms of
     // the other kinds take the same arguments and use the first four.
     bool inModule = fault->module[0] != '\0';
-    FormatBounded(gProblemText, sizeof gProblemText, kFaultForms[kind - 1], name, subject, when,
-                  fault->code, inModule ? " in " : "", fault->module,
-                  inModule ? " at offset " : " at ", fault->offset);
-    WriteEntry();
+    WriteEntry(kFaultForms[kind - 1], name, subject, when, fault->code, inModule ? " in " : "",
+               fault->module, inModule ? " at offset " : " at ", fault->offset);
 }
 
 void NoteNoInputModule(const char* name, bool exported)
 {
-    FormatBounded(gProblemText, sizeof gProblemText, "%s: no input plugin: winampGetInModule2 %s\r\n",
-                  name, exported ? "gave no module" : "is not exported");
-    WriteEntry();
+    WriteEntry("%s: no input plugin: winampGetInModule2 %s\r\n", name,
+               exported ? "gave no module" : "is not exported");
 }

@@ -14,6 +14,8 @@ struct TestRef {
     const char* path;
 };
 
+// Kept a call of its own: inlined at its calls it comes out larger.
+__attribute__((noinline))
 LONG Clamped(LONG count, LONG capacity)
 {
     return count < 0 ? 0 : count > capacity ? capacity : count;

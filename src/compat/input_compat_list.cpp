@@ -37,7 +37,7 @@ bool HandsOutInModule(HMODULE module, const char* path, const char* fileName)
 {
     char name[MAX_PATH];
     FormatBounded(name, sizeof name, "plugins\\%s", fileName);
-    FARPROC proc = GetProcAddress(module, "winampGetInModule2");
+    FARPROC proc = GetProcAddress(module, kGetInModuleSubject + kGetInModuleNameAt);
     if (proc && IsPluginSkipped(kStageCall, path)) {
         NotePassedOver(name, kStageCall, path);
         return false;

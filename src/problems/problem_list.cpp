@@ -16,6 +16,8 @@
 
 LONG gProblemCount;
 
+const char kGetInModuleSubject[] = "its winampGetInModule2";
+
 namespace {
 
 char gProblemsPath[MAX_PATH];
@@ -134,7 +136,7 @@ void NotePassedOver(const char* name, LONG stage, const char* fullPath)
     }
     LONG kind = fault->kind == kFaultCrashed || fault->kind == kFaultHung ? fault->kind
                                                                             : kFaultEndedProcess;
-    const char* subject = stage == kStageCall      ? "its winampGetInModule2"
+    const char* subject = stage == kStageCall      ? kGetInModuleSubject
                           : fault->byLeftThread ? "a thread it left running"
                                                 : "it";
     const char* when = fault->byLeftThread      ? " during a later test"
@@ -150,6 +152,6 @@ void NotePassedOver(const char* name, LONG stage, const char* fullPath)
 
 void NoteNoInputModule(const char* name, bool exported)
 {
-    WriteEntry("%s: no input plugin: winampGetInModule2 %s\r\n", name,
+    WriteEntry("%s: no input plugin: %s %s\r\n", name, kGetInModuleSubject + kGetInModuleNameAt,
                exported ? "gave no module" : "is not exported");
 }

@@ -23,5 +23,10 @@ void NoteLoadFailure(const char* name, const char* fullPath, DWORD code);
 // A file whose test is not run: the watcher passed it over in this stage
 // (kStageLoad, kStageCall), or, with no fault kept, its path is too long.
 void NotePassedOver(const char* name, LONG stage, const char* fullPath);
+// "its winampGetInModule2", the entries' subject for the call: the
+// function's own name starts 4 characters in, one text for both.
+extern const char kGetInModuleSubject[];
+const int kGetInModuleNameAt = 4;
+
 // A file of the compatibility list that gives no input module.
 void NoteNoInputModule(const char* name, bool exported);

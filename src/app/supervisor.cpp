@@ -191,6 +191,8 @@ HANDLE MakeWorkerJob()
 // short walk does: under Wine each call is a round trip to the server.
 typedef BOOL(WINAPI* HandleCountFunction)(HANDLE, PDWORD);
 
+// Kept a call of its own: inlined into its callers it comes out larger.
+__attribute__((noinline))
 void KeepHandlesFromWorkers(HANDLE mapping, HANDLE watcher)
 {
     DWORD left = 0;

@@ -72,11 +72,10 @@ void NoteCompatCheckpoint(LONG entry, const char* path, int listed, int metadata
     ZeroMemory(&point, sizeof point);
     point.phase = kPhaseCompat;
     point.entry = entry;
-    point.pathHash = HashPathKey(path);
     point.listed = listed;
     point.problems = gProblemCount;
     point.metadataCapable = metadataCapable;
-    RecordCheckpoint(&point);
+    RecordCheckpoint(&point, path);
 }
 
 // Kept a call of its own: inlined into its one caller it comes out larger.

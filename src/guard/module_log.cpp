@@ -40,6 +40,8 @@ void CopyBaseName(const BYTE* entry, char* name)
     name[length] = 0;
 }
 
+// Kept a call of its own: inlined into its callers it comes out larger.
+__attribute__((noinline))
 void NoteModule(const BYTE* entry, bool owned)
 {
     DWORD base = *(const DWORD*)(entry + 0x18);

@@ -103,8 +103,9 @@ const RunCheckpoint* ResumeCheckpoint()
     return gGuardBlock && gResuming ? &gResumePoint : NULL;
 }
 
-void RecordCheckpoint(RunCheckpoint* point)
+void RecordCheckpoint(RunCheckpoint* point, const char* path)
 {
+    point->pathHash = HashPathKey(path);
     // A resumed worker numbers on from its checkpoint.
     if (!gNumbered && ResumeCheckpoint())
         gLastTestNumber = ResumeCheckpoint()->testNumber - 1;

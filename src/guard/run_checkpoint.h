@@ -44,9 +44,10 @@ struct RunCheckpoint {
 extern DWORD gCheckpointLengths[kCheckpointFiles];
 extern LONG gCheckpointFlags;
 
-// Notes point, with the lengths and flags above, as the next test's
-// checkpoint and fills in its number; only counts without a block.
-void RecordCheckpoint(RunCheckpoint* point);
+// Notes point, with the lengths and flags above and the hash of the
+// entry's path, as the next test's checkpoint and fills in its number; only
+// counts without a block.
+void RecordCheckpoint(RunCheckpoint* point, const char* path);
 
 // The checkpoint this worker was asked to go on from, or NULL for a run
 // from the start. The test numbers go on from it.

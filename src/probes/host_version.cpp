@@ -67,14 +67,18 @@ const char* LineFromVersionDll(const char* hostPath, HMODULE versionDll, char* b
     if (size == 0)
         return kHostVersionError;
 
-    // Fixed memory: the handle is the block's address.
-    void* block = LocalAlloc(LPTR, size);
-    if (!block)
-        return kHostVersionError;
-
-    const char* line = LineFromVersionBlock(hostPath, handle, size, block, getInfo,
-                                            verQueryValue, buffer, capacity);
-    LocalFree(block);
+    HLOCAL memory = LocalAlloc(LMEM_ZEROINIT, size);
+    void* block = memory ? LocalLock(memory) : NULL;
+    const char* line = block ? LineFromVersionBlock(hostPath, handle, size, block, getInfo,
+                                                    verQueryValue, buffer, capacity)
+                             : kHostVersionError;
+    // The block's pointer back to its handle, as the release goes; a block
+    // that could not be locked is freed by its handle (LocalFree takes NULL).
+    if (block) {
+        memory = LocalHandle(block);
+        LocalUnlock(memory);
+    }
+    LocalFree(memory);
     return line;
 }
 

@@ -18,6 +18,8 @@ const IMAGE_DATA_DIRECTORY* DirectoryOf(const PeView* view, DWORD index)
     return index < view->directoryCount ? view->directories + index : NULL;
 }
 
+// Kept a call of its own: inlined into its callers it comes out larger.
+__attribute__((noinline))
 const DWORD* DwordAt(const PeView* view, DWORD rva)
 {
     return (const DWORD*)PeBytesAt(view, rva, 4);

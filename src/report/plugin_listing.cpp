@@ -29,11 +29,10 @@ void NoteListingCheckpoint(int index, LONG entry, const char* path)
     point.phase = kPhaseListing;
     point.row = index;
     point.entry = entry;
-    point.pathHash = HashPathKey(path);
     point.problems = gProblemCount;
     for (int i = 0; i < kPluginCategoryCount; ++i)
         point.found[i] = gPluginFoundCounts[i];
-    RecordCheckpoint(&point);
+    RecordCheckpoint(&point, path);
 }
 
 // firstEntry 0 or above goes on inside the row: its heading and the entries

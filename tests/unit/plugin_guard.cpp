@@ -107,7 +107,7 @@ TEST(PluginGuard, TheModuleLogTakesALoadWithItsImports)
     SpellGuardPath(spelled, path.c_str());
     // Each entry's checkpoint gives its test the next number.
     RunCheckpoint point = {};
-    RecordCheckpoint(&point);
+    RecordCheckpoint(&point, "");
     LONG number = point.testNumber;
     EXPECT_EQ(gBlock.testNumber, number);
     BeginPluginTest(kReportPluginList, kStageLoad, path.c_str());
@@ -147,13 +147,13 @@ TEST(PluginGuard, TheModuleLogTakesALoadWithItsImports)
 
     // The marks of a test keep its number, a stage change included; the
     // next entry's checkpoint takes the next one.
-    RecordCheckpoint(&point);
+    RecordCheckpoint(&point, "");
     BeginPluginTest(kReportCompatList, kStageLoad, "C:\\P\\Plugins\\in_y.dll");
     BeginPluginTest(kReportCompatList, kStageCall, "C:\\P\\Plugins\\in_y.dll");
     EXPECT_EQ(gBlock.testNumber, number + 1);
     EndPluginTest();
     EXPECT_EQ(gBlock.moduleCount, before + 2);
-    RecordCheckpoint(&point);
+    RecordCheckpoint(&point, "");
     BeginPluginTest(kReportCompatList, kStageLoad, "C:\\P\\Plugins\\in_z.dll");
     EXPECT_EQ(gBlock.testNumber, number + 2);
     EndPluginTest();

@@ -49,12 +49,12 @@ TEST(ThreadTies, EachThreadIsTiedToTheTestUnderWayAndWhereItBegan)
 
     // Each entry's checkpoint numbers its test.
     RunCheckpoint point = {};
-    RecordCheckpoint(&point);
+    RecordCheckpoint(&point, "");
     LONG number = point.testNumber;
     BeginPluginTest(kReportPluginList, kStageLoad, "C:\\P\\plugins\\vis_a.dll");
     DWORD first = RunThread(false);
     EndPluginTest();
-    RecordCheckpoint(&point);
+    RecordCheckpoint(&point, "");
     BeginPluginTest(kReportCompatList, kStageLoad, "C:\\P\\Plugins\\in_b.dll");
     BeginPluginTest(kReportCompatList, kStageCall, "C:\\P\\Plugins\\in_b.dll");
     DWORD second = RunThread(true);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Lays out a sample install under build/sample from the project's own
-# fixtures, runs kelvane.exe there under Wine and prints both reports.
+# fixtures, runs kelvane.exe there under Wine and prints all three reports.
 # Three of the plug-ins misbehave (one ends the process as it loads, one
 # leaves a thread that crashes once it is unloaded, one crashes when asked
 # for its input module): they show as files that do not load.
@@ -45,7 +45,7 @@ trap wine_down EXIT
 rc=0
 (cd "$BUILD" && wine "$SAMPLE/kelvane.exe" </dev/null >/dev/null 2>&1) || rc=$?
 
-for report in my_plugin_list_ext.txt my_plugin_compat_list.txt; do
+for report in my_plugin_list_ext.txt my_plugin_compat_list.txt my_plugin_problems.txt; do
   echo "===== $SAMPLE/$report ====="
   if [ -f "$SAMPLE/$report" ]; then cat "$SAMPLE/$report"; echo; else echo "(not written)"; fi
   echo

@@ -23,16 +23,6 @@ using namespace e2e;
 
 namespace {
 
-const DWORD kTimeLimitMs = 3000;
-const DWORD kFinishGraceMs = 2000;
-// What one fault may cost beyond its time limit: ending the worker and
-// starting a fresh one, on a busy machine.
-const DWORD kFaultSlackMs = 2500;
-const DWORD kPluginSize = 8192;
-
-const char kFailsToLoad[] = "plugin_missing_dependency.dll";
-const char kLoads[] = "plugin_ok.dll";
-
 const char* const kGoodStems[] = {"a", "n", "z"};
 const char* const kGoodInputs[] = {"input_alpha.dll", "input_beta.dll", "input_unicode.dll"};
 

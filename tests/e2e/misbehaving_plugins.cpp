@@ -25,21 +25,7 @@ using namespace e2e;
 
 namespace {
 
-// A short time limit, so that a stall costs seconds and not half a minute,
-// and a short grace for a worker that has finished but does not end.
-const DWORD kTimeLimitMs = 3000;
-const DWORD kFinishGraceMs = 2000;
-// What one fault may cost beyond its time limit or grace: ending the
-// worker and starting a fresh one, on a busy machine.
-const DWORD kFaultSlackMs = 2500;
-
-// Every bad plug-in and its stand-in are padded to this size, so that both
-// list as "(8 kb)".
-const DWORD kPluginSize = 8192;
-
-const char kFailsToLoad[] = "plugin_missing_dependency.dll";
 const char kNoModule[] = "input_nullmodule.dll";
-const char kLoads[] = "plugin_ok.dll";
 
 // What a bad plug-in costs the run.
 enum Cost {

@@ -4,9 +4,27 @@
 // their date-time stamps put aside.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace e2e {
+
+// A short time limit, so that a stall costs seconds and not half a minute,
+// and a short grace for a worker that has finished but does not end.
+const DWORD kTimeLimitMs = 3000;
+const DWORD kFinishGraceMs = 2000;
+// What one fault may cost beyond its time limit or grace: ending the
+// worker and starting a fresh one, on a busy machine.
+const DWORD kFaultSlackMs = 2500;
+
+// Every bad plug-in and its stand-in are padded to this size, so that both
+// list as "(8 kb)".
+const DWORD kPluginSize = 8192;
+
+// The stand-ins: a DLL that fails to load, and one that loads.
+const char kFailsToLoad[] = "plugin_missing_dependency.dll";
+const char kLoads[] = "plugin_ok.dll";
 
 // A folder of the install (below it; "" is the install folder itself), and
 // the prefix and extension of the plug-ins a test puts there.

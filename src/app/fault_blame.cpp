@@ -14,19 +14,12 @@ struct TestRef {
     const char* path;
 };
 
-// Kept a call of its own: inlined at its calls it comes out larger.
-__attribute__((noinline))
-LONG Clamped(LONG count, LONG capacity)
-{
-    return count < 0 ? 0 : count > capacity ? capacity : count;
-}
-
 // The latest module of the log holding the address while test number ran;
 // failing that, the latest one that held it before (a freed module whose
 // range nobody took). -1 when none did.
 LONG ModuleAt(const GuardBlock* block, DWORD address, LONG number)
 {
-    LONG count = Clamped(block->moduleCount, kMaxGuardModules);
+    LONG count = ClampGuardCount(block->moduleCount, kMaxGuardModules);
     LONG before = -1;
     for (LONG i = count - 1; i >= 0; --i) {
         const GuardModule& module = block->modules[i];
@@ -44,7 +37,7 @@ LONG ModuleAt(const GuardBlock* block, DWORD address, LONG number)
 // The latest row of the thread id; none for 0, which is no thread's.
 const GuardThread* ThreadOf(const GuardBlock* block, DWORD id)
 {
-    for (LONG i = id ? Clamped(block->threadCount, kMaxGuardThreads) - 1 : -1; i >= 0; --i) {
+    for (LONG i = id ? ClampGuardCount(block->threadCount, kMaxGuardThreads) - 1 : -1; i >= 0; --i) {
         if (block->threads[i].threadId == id)
             return &block->threads[i];
     }
@@ -73,7 +66,7 @@ TestRef TestOfThread(const GuardBlock* block, const GuardThread& thread)
 TestRef LiveEarlierTest(const GuardBlock* block, LONG current)
 {
     TestRef found = {0, kStageNone, ""};
-    for (LONG i = Clamped(block->threadCount, kMaxGuardThreads) - 1; i >= 0; --i) {
+    for (LONG i = ClampGuardCount(block->threadCount, kMaxGuardThreads) - 1; i >= 0; --i) {
         const GuardThread& thread = block->threads[i];
         if (thread.detached)
             continue;

@@ -5,14 +5,12 @@
 
 #include "guard/guard_block.h"
 
-namespace {
-
-LONG Clamp(LONG count, LONG most)
+// Kept a call of its own: inlined at its calls it comes out larger.
+__attribute__((noinline))
+LONG ClampGuardCount(LONG count, LONG most)
 {
     return count < 0 ? 0 : count > most ? most : count;
 }
-
-} // namespace
 
 void CopyGuardBytes(void* to, const void* from, DWORD size)
 {
@@ -68,7 +66,7 @@ bool IsSameGuardPath(const char* a, const char* b)
 
 const GuardSkip* FindGuardSkip(const GuardSkipList* list, LONG stage, const char* spelled)
 {
-    LONG count = Clamp(list->count, kMaxGuardSkips);
+    LONG count = ClampGuardCount(list->count, kMaxGuardSkips);
     for (LONG i = 0; i < count; ++i) {
         const GuardSkip& skip = list->skips[i];
         if (skip.stage == stage && IsSameGuardPath(skip.path, spelled))
@@ -79,7 +77,7 @@ const GuardSkip* FindGuardSkip(const GuardSkipList* list, LONG stage, const char
 
 bool AddGuardSkip(GuardSkipList* list, const GuardSkip& blame)
 {
-    LONG count = Clamp(list->count, kMaxGuardSkips);
+    LONG count = ClampGuardCount(list->count, kMaxGuardSkips);
     if (count >= kMaxGuardSkips || FindGuardSkip(list, blame.stage, blame.path))
         return false;
     CopyGuardBytes(&list->skips[count], &blame, sizeof blame);
@@ -89,7 +87,7 @@ bool AddGuardSkip(GuardSkipList* list, const GuardSkip& blame)
 
 void CopyGuardSkips(GuardSkipList* to, const GuardSkipList* from)
 {
-    LONG count = Clamp(from->count, kMaxGuardSkips);
+    LONG count = ClampGuardCount(from->count, kMaxGuardSkips);
     CopyGuardBytes(to->skips, from->skips, count * sizeof(GuardSkip));
     to->count = count;
 }
@@ -113,7 +111,7 @@ void CheckWorkerMarks(GuardBlock* copy)
     copy->finished = copy->finished == 1 && (DWORD)copy->exitCode <= 2;
     copy->faultSeen = AsFlag(copy->faultSeen);
     copy->crashed = AsFlag(copy->crashed);
-    LONG count = Clamp(copy->moduleCount, kMaxGuardModules);
+    LONG count = ClampGuardCount(copy->moduleCount, kMaxGuardModules);
     copy->moduleCount = count;
     for (LONG i = 0; i < count; ++i) {
         GuardModule& module = copy->modules[i];

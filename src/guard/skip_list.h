@@ -63,6 +63,9 @@ bool AddGuardSkip(GuardSkipList* list, const GuardSkip& blame);
 // skip.
 void CopyGuardSkips(GuardSkipList* to, const GuardSkipList* from);
 
+// A count read from the block, as an index bound: 0 to most.
+LONG ClampGuardCount(LONG count, LONG most);
+
 // Byte by byte, each source byte read once (the source may be the shared
 // block, which a plug-in can write while it is read), and never a call of
 // memcpy, which the exe has no runtime to take from.

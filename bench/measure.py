@@ -6,7 +6,11 @@ wall-clock, with all streams detached. The three take turns in every round
 all; figures are medians, and ratios are medians of the per-round ratios.
 On the empty install kelvane_crt.exe (the same program linked with the C
 runtime, as it used to be) takes its turn too, for the start-up before and
-after. Standard library only."""
+after. Beside them, in every round, the yardstick of one process start:
+process_start.exe started from Linux with no start to make, and with one
+start of kelvane.exe under a worker's switch that names no block (it ends
+at its first check); their difference is a worker's start and end from a
+parent just started, as the supervisor is. Standard library only."""
 
 import argparse
 import os
@@ -32,6 +36,7 @@ MIX = [
 
 
 SETTINGS_TAG = b"kelvane.settings"
+WORKER_SWITCH = "/kelvane-worker:00000000"
 
 # Installs with fewer plug-ins than this are run this many times a round.
 SMALL_BELOW = 100
@@ -72,9 +77,9 @@ def lay_out(folder, count, bench_bin, kelvane):
     return counts
 
 
-def run_once(exe):
+def run_once(command):
     start = time.perf_counter()
-    result = subprocess.run(["wine", exe], stdin=subprocess.DEVNULL,
+    result = subprocess.run(["wine"] + command, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return time.perf_counter() - start, result.returncode
 
@@ -124,7 +129,12 @@ def main():
     # The small installs differ from the empty one by less than the jitter of
     # a process start, and they are cheap: they get SMALL_REPEAT turns a round.
     exes = ("floor", "kelvane_in_process", "kelvane")
-    times = {(size, exe): [] for size in all_sizes for exe in exes}
+    # The yardstick's two turns: the harness alone, and the harness making
+    # one start of the worker's image.
+    process_start = os.path.join(bench_bin, "process_start.exe")
+    yardstick = {"start0": [process_start, "0", kelvane],
+                 "start1": [process_start, "1", kelvane, WORKER_SWITCH]}
+    times = {(size, exe): [] for size in all_sizes for exe in exes + tuple(yardstick)}
     ratios = {(size, pair): [] for size in all_sizes
               for pair in (("kelvane_in_process", "floor"), ("kelvane", "floor"),
                            ("kelvane", "kelvane_in_process"))}
@@ -133,13 +143,14 @@ def main():
     for round_number in range(args.runs + 1):  # round 0 warms the caches, not counted
         for size in all_sizes:
             for repeat in range(SMALL_REPEAT if size < SMALL_BELOW else 1):
-                turns = list(exes) + (["kelvane_crt"] if size == 0 else [])
+                turns = list(exes) + list(yardstick) + (["kelvane_crt"] if size == 0 else [])
                 # Each exe goes first, middle and last in turn.
                 shift = (round_number + repeat) % len(turns)
                 turns = turns[shift:] + turns[:shift]
                 seconds = {}
                 for exe in turns:
-                    seconds[exe], code = run_once(os.path.join(installs[size], exe + ".exe"))
+                    command = yardstick.get(exe) or [os.path.join(installs[size], exe + ".exe")]
+                    seconds[exe], code = run_once(command)
                     codes.setdefault(exe, set()).add(code)
                 if round_number:
                     for exe in turns:
@@ -176,6 +187,16 @@ def main():
             ratio(size, "kelvane", "floor"), ratio(size, "kelvane", "kelvane_in_process"),
             spread(size, "kelvane"),
             (median(size, "kelvane") - median(size, "kelvane_in_process")) * 1000))
+    print()
+    print("The watcher against one process start, same rounds: start ms = median of")
+    print("process_start.exe making one start of kelvane.exe under a worker's switch that")
+    print("names no block - median of it making none (a worker's start and end from a parent")
+    print("just started); watcher / start = watcher ms over start ms.")
+    print("  %6s %10s %9s %14s" % ("plugs", "watcher ms", "start ms", "watcher/start"))
+    for size in all_sizes:
+        watcher = (median(size, "kelvane") - median(size, "kelvane_in_process")) * 1000
+        start = (median(size, "start1") - median(size, "start0")) * 1000
+        print("  %6d %10.1f %9.1f %14.2f" % (size, watcher, start, watcher / start))
     print()
     print("Per plug-in = (median at N - median of the empty install) / N, in milliseconds:")
     print("  %6s %12s %14s %12s" % ("plugs", "floor ms/p", "in-process ms/p", "supervised ms/p"))

@@ -158,13 +158,15 @@ void PrepareBlock(GuardBlock* block)
     HandWindowQuotes(&block->orders.windowQuotes, block->marks.testNumber + 1, &gSkipList);
 }
 
-// No worker: the run goes on here, past the files blamed so far.
+// No worker: the run goes on here, past the files blamed so far, from the
+// orders a next worker would have found, the windows earlier workers
+// showed among them.
 UINT RunHere()
 {
     LeaveWorkerDesktop();
-    CopyGuardSkips(&gMarks.orders.skipList, &gSkipList);
-    HandResume(&gMarks);
+    PrepareBlock(&gMarks);
     AttachGuardBlock(&gMarks);
+    AttachWindowQuotes(&gMarks.orders.windowQuotes);
     GuardRunInProcess(&gMarks, kExitReportsNotFound);
     return RunReports();
 }

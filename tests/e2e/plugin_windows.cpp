@@ -3,7 +3,8 @@
 // problems file under the plug-in it belongs to, and answered as a user
 // closing it would, so that the plug-in loads and lists as any other and
 // the run takes seconds. A Yes/No box is left to the time limit and quoted
-// all the same. Windows that are hostile (a title of 100,000 characters, a
+// all the same; a box shown just before the plug-in ends the process is
+// quoted under that fault, whoever runs the rest. Windows that are hostile (a title of 100,000 characters, a
 // hundred at once, one that reopens itself, one whose thread never
 // answers) are quoted within their caps and hold nothing up beyond the
 // time limit.
@@ -111,6 +112,40 @@ TEST(PluginWindows, BoxesAreQuotedAndClosedAndThePluginsLoad)
           "later test: 'Update': 'A newer version is available.' [OK]\r\n"})
         EXPECT_TRUE(Holds(run.problems, entry)) << entry << run.problems;
     EXPECT_TRUE(Holds(run.problems, "\r\n\r\nProblems found: 4\r\n")) << run.problems;
+}
+
+// A plug-in says why in a box, then ends the process. The box is quoted
+// under the fault it explains, whether a next worker goes on or, where that
+// worker ends before its first mark (killed by security software, say), the
+// supervisor runs the rest itself.
+TEST(PluginWindows, ABoxBeforeAFaultIsQuotedUnderTheFault)
+{
+    REQUIRE_DISPLAY();
+    struct Case {
+        const char* name;
+        DWORD workerDiesEarlyFrom;
+    };
+    const Case cases[] = {{"a next worker", 0}, {"no next worker", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string install = Install("windows_then_fault",
+                                      {{"window_box_then_exit.dll", kGeneral, "expired"}});
+        RunOptions options;
+        options.exeName = kExe;
+        options.workerDiesEarlyFrom = c.workerDiesEarlyFrom;
+        RunResult run = RunKelvane(install, options);
+        EXPECT_EQ(run.exitCode, 0u);
+        EXPECT_TRUE(ProcessesNamed(kExe).empty()) << "a process of the run is left";
+        EXPECT_TRUE(Holds(run.problems,
+                          "\r\nplugins\\gen_expired.dll: it ended the program while loading "
+                          "(exit code 3)\r\n"
+                          "    To do: Ask the maker of gen_expired.dll for a build that works "
+                          "with this player, or take it out.\r\n"
+                          "plugins\\gen_expired.dll: it showed a window while loading: "
+                          "'Licence': 'The licence has expired.' [OK]\r\n"
+                          "\r\nProblems found: 2\r\n"))
+            << run.problems;
+    }
 }
 
 TEST(PluginWindows, AYesNoBoxWaitsForTheTimeLimitAndIsQuoted)

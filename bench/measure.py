@@ -37,6 +37,8 @@ MIX = [
 
 SETTINGS_TAG = b"kelvane.settings"
 WORKER_SWITCH = "/kelvane-worker:00000000"
+# Differences taken in every round: (minuend, subtrahend).
+DIFFERENCES = (("kelvane", "kelvane_in_process"), ("start1", "start0"))
 
 # Installs with fewer plug-ins than this are run this many times a round.
 SMALL_BELOW = 100
@@ -78,6 +80,7 @@ def lay_out(folder, count, bench_bin, kelvane):
 
 
 def run_once(command):
+    """One `wine` start of command (a list: the exe and its arguments), timed."""
     start = time.perf_counter()
     result = subprocess.run(["wine"] + command, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -139,6 +142,7 @@ def main():
               for pair in (("kelvane_in_process", "floor"), ("kelvane", "floor"),
                            ("kelvane", "kelvane_in_process"))}
     times[(0, "kelvane_crt")] = []
+    differences = {(size, top): [] for size in all_sizes for top, _ in DIFFERENCES}
     codes = {}
     for round_number in range(args.runs + 1):  # round 0 warms the caches, not counted
         for size in all_sizes:
@@ -157,6 +161,8 @@ def main():
                         times[(size, exe)].append(seconds[exe])
                     for (top, bottom) in [key[1] for key in ratios if key[0] == size]:
                         ratios[(size, (top, bottom))].append(seconds[top] / seconds[bottom])
+                    for (top, bottom) in DIFFERENCES:
+                        differences[(size, top)].append(seconds[top] - seconds[bottom])
 
     def median(size, exe):
         return statistics.median(times[(size, exe)])
@@ -168,6 +174,9 @@ def main():
     def ratio(size, top, bottom):
         return statistics.median(ratios[(size, (top, bottom))])
 
+    def difference_ms(size, top):
+        return statistics.median(differences[(size, top)]) * 1000
+
     print()
     print("Whole runs under Wine, wall-clock seconds, median of %d rounds after one warm-up"
           % args.runs)
@@ -176,7 +185,7 @@ def main():
     print("as built (a supervisor and its worker); in-process = the same image with its")
     print("in-process switch set; floor = floor.exe. The three take turns in every round; each")
     print("ratio is the median of the per-round ratios; spread = (max-min)/median of the")
-    print("supervised runs; watcher ms = median supervised - median in-process.")
+    print("supervised runs; watcher ms = supervised - in-process, median of the rounds.")
     print("  %6s %9s %12s %12s %9s %9s %9s %8s %10s"
           % ("plugs", "floor s", "in-process s", "supervised s", "in/floor", "sup/floor",
              "sup/in", "spread", "watcher ms"))
@@ -186,16 +195,16 @@ def main():
             median(size, "kelvane"), ratio(size, "kelvane_in_process", "floor"),
             ratio(size, "kelvane", "floor"), ratio(size, "kelvane", "kelvane_in_process"),
             spread(size, "kelvane"),
-            (median(size, "kelvane") - median(size, "kelvane_in_process")) * 1000))
+            difference_ms(size, "kelvane")))
     print()
-    print("The watcher against one process start, same rounds: start ms = median of")
-    print("process_start.exe making one start of kelvane.exe under a worker's switch that")
-    print("names no block - median of it making none (a worker's start and end from a parent")
-    print("just started); watcher / start = watcher ms over start ms.")
+    print("The watcher against one process start, same rounds: start ms = process_start.exe")
+    print("making one start of kelvane.exe under a worker's switch that names no block - the")
+    print("same making none, median of the rounds (a worker's start and end from a parent just")
+    print("started); watcher / start = watcher ms over start ms.")
     print("  %6s %10s %9s %14s" % ("plugs", "watcher ms", "start ms", "watcher/start"))
     for size in all_sizes:
-        watcher = (median(size, "kelvane") - median(size, "kelvane_in_process")) * 1000
-        start = (median(size, "start1") - median(size, "start0")) * 1000
+        watcher = difference_ms(size, "kelvane")
+        start = difference_ms(size, "start1")
         print("  %6d %10.1f %9.1f %14.2f" % (size, watcher, start, watcher / start))
     print()
     print("Per plug-in = (median at N - median of the empty install) / N, in milliseconds:")

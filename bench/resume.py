@@ -91,9 +91,9 @@ def main():
             seconds = {}
             for junk in order:
                 place(paths, exits, junk)
-                seconds[junk], code = run_once(os.path.join(folder, "kelvane.exe"))
+                seconds[junk], code = run_once([os.path.join(folder, "kelvane.exe")])
                 codes.add(code)
-            inside, code = run_once(os.path.join(folder, "kelvane_in_process.exe"))
+            inside, code = run_once([os.path.join(folder, "kelvane_in_process.exe")])
             codes.add(code)
             if round_number:
                 faulty[key].append(seconds[False])

@@ -73,12 +73,11 @@ GuardBlock gMarks;
 LONG gResuming;
 RunCheckpoint gResumePoint;
 
-// The resume the supervisor planned, into a block the reports run with.
-void HandResume(GuardBlock* block)
+// The first test the next run of the reports makes: the resume point's, or
+// the first of all.
+LONG NextFirstTest()
 {
-    block->orders.resuming = gResuming;
-    CopyGuardBytes(&block->orders.resumePoint, &gResumePoint, sizeof gResumePoint);
-    block->marks.testNumber = gResuming ? gResumePoint.testNumber - 1 : 0;
+    return gResuming ? gResumePoint.testNumber : 1;
 }
 
 // False when the worker is still there after the wait: its files may be
@@ -153,9 +152,19 @@ void PrepareBlock(GuardBlock* block)
 {
     block->orders.magic = kGuardMagic;
     CopyGuardSkips(&block->orders.skipList, &gSkipList);
+    block->orders.resuming = gResuming;
+    CopyGuardBytes(&block->orders.resumePoint, &gResumePoint, sizeof gResumePoint);
     ZeroMemory(&block->marks, sizeof block->marks);
-    HandResume(block);
-    HandWindowQuotes(&block->orders.windowQuotes, block->marks.testNumber + 1, &gSkipList);
+    block->marks.testNumber = NextFirstTest() - 1;
+    HandWindowQuotes(&block->orders.windowQuotes, NextFirstTest(), &gSkipList);
+}
+
+// What both a worker and a run in this process take from their block
+// before the reports: the supervisor's word, and the windows' quotes.
+void AttachOrders(GuardBlock* block)
+{
+    AttachGuardBlock(block);
+    AttachWindowQuotes(&block->orders.windowQuotes);
 }
 
 // No worker: the run goes on here, past the files blamed so far, from the
@@ -165,9 +174,8 @@ UINT RunHere()
 {
     LeaveWorkerDesktop();
     PrepareBlock(&gMarks);
-    AttachGuardBlock(&gMarks);
-    AttachWindowQuotes(&gMarks.orders.windowQuotes);
-    GuardRunInProcess(&gMarks, kExitReportsNotFound);
+    AttachOrders(&gMarks);
+    GuardThisProcess(&gMarks, kExitReportsNotFound);
     return RunReports();
 }
 
@@ -214,7 +222,7 @@ NextStart JudgeWorker(HANDLE worker, const GuardBlock* block, LONG probationTest
         CheckWorkerMarks(&gMarks);
         gMarks.marks.loaderLockRead = watch.lockRead;
         gMarks.marks.loaderLockOwner = watch.lockOwner;
-        KeepWorkerCheckpoints(block, gResuming ? gResumePoint.testNumber : 1);
+        KeepWorkerCheckpoints(block, NextFirstTest());
     }
     end.marked = watch.marked;
     end.marks = &gMarks;
@@ -317,12 +325,11 @@ UINT RunWorker(GuardBlock* block)
         if (thread)
             CloseHandle(thread);
     }
-    AttachGuardBlock(block);
+    AttachOrders(block);
     MarkWorkerStarted();
-    InstallCrashRecorder(block);
+    // A crash ends the worker with the exception's code.
+    GuardThisProcess(block, 0);
     InstallThreadTies(block);
-    AttachWindowQuotes(&block->orders.windowQuotes);
-    SetUpWorker();
     UINT exitCode = RunReports();
     MarkRunFinished(exitCode);
     return exitCode;

@@ -78,10 +78,8 @@ SeenWindow* SeenEntry(HWND window)
 }
 
 // One of the test's quotes, if its quota has room.
-bool TakeQuota(const GuardBlock* block)
+bool TakeQuota(LONG test, LONG testStage)
 {
-    LONG test = block->marks.testNumber;
-    LONG testStage = block->marks.stage;
     if (test != gQuotaTest || testStage != gQuotaStage) {
         gQuotaTest = test;
         gQuotaStage = testStage;
@@ -153,9 +151,13 @@ bool WatchWindow(HWND window, const GuardBlock* block)
     if (seen->done)
         return true;
     DWORD threadId = GetWindowThreadProcessId(window, NULL);
+    // The test under way, read once: the worker goes on while it is watched.
     LONG current = block->marks.testNumber;
+    LONG currentStage = block->marks.stage;
+    // The test whose code showed the window: the current one, or, for a
+    // thread a test left running, that test.
     LONG source = current;
-    LONG stage = block->marks.stage;
+    LONG stage = currentStage;
     char path[kGuardPathCapacity];
     if (threadId == block->marks.mainThreadId) {
         // Between tests the main thread runs the program's own code: a
@@ -173,7 +175,7 @@ bool WatchWindow(HWND window, const GuardBlock* block)
     WindowStep step = ChooseWindowStep(seen->state, answering);
     if (step.quote) {
         HeldQuote* held = FindHeld(window);
-        if (held || TakeQuota(block)) {
+        if (held || TakeQuota(current, currentStage)) {
             WatchedQuote watched;
             FormQuote(&watched, source, stage, source < current, path, &texts, answer.leftOpen);
             PublishQuote(&watched, current);
@@ -185,11 +187,11 @@ bool WatchWindow(HWND window, const GuardBlock* block)
     if (step.hold) {
         // Beyond the quota the window is still asked, but not quoted.
         seen->state = kWindowSettled;
-        if (gHeldCount < kHeldQuotes && TakeQuota(block)) {
+        if (gHeldCount < kHeldQuotes && TakeQuota(current, currentStage)) {
             HeldQuote* held = &gHeld[gHeldCount++];
             held->window = window;
-            held->test = block->marks.testNumber;
-            held->stage = block->marks.stage;
+            held->test = current;
+            held->stage = currentStage;
             FormQuote(&held->watched, source, stage, source < current, path, &texts,
                       answer.leftOpen);
             seen->state = kWindowHeld;
@@ -240,12 +242,13 @@ void HandWindowQuotes(GuardWindowQuotes* handed, LONG resumeTest, const GuardSki
     const GuardSkip* blamed = skipCount > 0 ? &skips->skips[skipCount - 1] : NULL;
     LONG kept = 0;
     for (LONG i = 0; i < gQuoteCount; ++i) {
-        if (KeepsWindowQuote(gQuotes[i], resumeTest, blamed))
-            CopyGuardBytes(&gQuotes[kept++], &gQuotes[i], sizeof gQuotes[i]);
+        if (!KeepsWindowQuote(gQuotes[i], resumeTest, blamed))
+            continue;
+        CopyGuardBytes(&gQuotes[kept], &gQuotes[i], sizeof gQuotes[i]);
+        CopyGuardBytes(&handed->quotes[kept], &gQuotes[kept].quote, sizeof gQuotes[kept].quote);
+        ++kept;
     }
     gQuoteCount = kept;
-    for (LONG i = 0; i < kept; ++i)
-        CopyGuardBytes(&handed->quotes[i], &gQuotes[i].quote, sizeof gQuotes[i].quote);
     handed->count = kept;
     gHanded = handed;
     // The next worker's windows are new ones.

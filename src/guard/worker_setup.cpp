@@ -50,7 +50,7 @@ void SetUpWorker()
                  (SetProcessDepPolicyFunction)KernelFunction("SetProcessDEPPolicy"));
 }
 
-void GuardRunInProcess(GuardBlock* block, UINT crashExitCode)
+void GuardThisProcess(GuardBlock* block, UINT crashExitCode)
 {
     InstallCrashRecorder(block);
     EndCrashesWith(crashExitCode);

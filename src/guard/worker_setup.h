@@ -40,7 +40,8 @@ void MatchHostDep(const PeHeaders* host, SetProcessDepPolicyFunction setProcessD
 // from the program folder.
 void SetUpWorker();
 
-// Guards a run in this very process as a worker is guarded: the crash
-// recorder on block, a crash ending the process with crashExitCode, the
-// worker's error mode, no error-reporting UI, the player's DEP.
-void GuardRunInProcess(GuardBlock* block, UINT crashExitCode);
+// Guards the run of the reports in this process, a worker's or the
+// supervisor's own: the crash recorder on block, a crash ending the process
+// with crashExitCode (0: with the exception's code), the worker's error
+// mode, no error-reporting UI, the player's DEP.
+void GuardThisProcess(GuardBlock* block, UINT crashExitCode);

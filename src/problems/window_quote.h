@@ -8,8 +8,8 @@
 
 #include "guard/window_quotes.h"
 
-// The worker's: the quotes the watcher hands over. Without it (a run in
-// one process, a unit test) no quote is written.
+// The quotes the watcher hands over, to a worker or to the run the
+// supervisor makes itself. Without it (a unit test) no quote is written.
 void AttachWindowQuotes(const GuardWindowQuotes* quotes);
 
 // Writes an entry for every quote handed over since the last call. A

@@ -91,10 +91,7 @@ bool FindInstallFile(const char* name, char* path)
     for (DWORD at = 0; at < gInstallFilesLength;) {
         const char* file = gInstallFiles + at;
         DWORD length = (DWORD)lstrlenA(file);
-        const char* base = file + length;
-        while (base > file && base[-1] != '\\')
-            --base;
-        if (IsSameFileName(base, name)) {
+        if (IsSameFileName(FileNamePart(file), name)) {
             lstrcpynA(path, file, MAX_PATH);
             return true;
         }

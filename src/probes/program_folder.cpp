@@ -99,6 +99,18 @@ void CutPathToFolder(char* path, DWORD length)
     *cursor = '\0';
 }
 
+const char* FileNamePart(const char* path)
+{
+    const char* name = path + lstrlenA(path);
+    while (name > path) {
+        const char* previous = CharPrevA(path, name);
+        if (*previous == '\\')
+            break;
+        name = previous;
+    }
+    return name;
+}
+
 const char* GetProgramFolder()
 {
     if (!gProgramFolderKnown) {

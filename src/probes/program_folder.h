@@ -57,3 +57,7 @@ FolderSpelling ChooseFolderSpelling(NameSpelling longName, NameSpelling shortNam
 // a separator. A path whose only backslash is its first character, or that
 // holds none, becomes the empty text.
 void CutPathToFolder(char* path, DWORD length);
+
+// The file name part of a path: what follows its last backslash, found
+// back by whole characters as CutPathToFolder goes.
+const char* FileNamePart(const char* path);

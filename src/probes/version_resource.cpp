@@ -9,7 +9,6 @@ namespace {
 const int kMaxVersionBlocks = 128;
 
 struct Block {
-    DWORD start;
     DWORD end;  // past the block
     const WCHAR* key;
     DWORD keyLength;  // characters
@@ -37,7 +36,6 @@ bool ReadBlock(const BYTE* data, DWORD at, DWORD limit, Block* block)
     DWORD length = WordAt(data, at);
     if (length < 6 || length > limit - at)
         return false;
-    block->start = at;
     block->end = at + length;
     block->valueLength = WordAt(data, at + 2);
     block->type = WordAt(data, at + 4);

@@ -13,6 +13,7 @@
 
 #include "output/format_bounded.h"
 #include "probes/pe_image.h"
+#include "probes/program_folder.h"
 #include "probes/version_resource.h"
 #include "problems/file_kind.h"
 #include "problems/runtime_packages.h"
@@ -55,6 +56,9 @@ ChainWalk gWalk;
 // A file named for its version is read this far at most: the files named
 // are the install's, seldom larger.
 const DWORD kMaxVersionFileRead = 0x800000;
+// What to do about a file that could not be read to its end.
+const char kReadFailedAction[] =
+    "check the drive or network share that holds %s, then run this again";
 char gLine[1024];
 char gAction[768];
 
@@ -147,10 +151,7 @@ void AppendPlace(DllPlace place, const char* path)
         // The folder: the path up to its file name.
         char folder[MAX_PATH];
         lstrcpynA(folder, path, MAX_PATH);
-        char* cut = folder + lstrlenA(folder);
-        while (cut > folder && *cut != '\\')
-            --cut;
-        *cut = '\0';
+        CutPathToFolder(folder, (DWORD)lstrlenA(folder));
         Append(" (PATH folder ");
         Append(folder);
         Append(")");
@@ -262,8 +263,7 @@ void NoteReadFailure(LONG depth, const FileImage* image)
                   "ends there.\r\n",
                   image->size, image->fileSize, image->readError);
     Append(gLine);
-    AddFormattedAction("check the drive or network share that holds %s, then run this again",
-                       InstallPathOf(gWalk.search, gWalk.paths[depth]));
+    AddFormattedAction(kReadFailedAction, InstallPathOf(gWalk.search, gWalk.paths[depth]));
 }
 
 // Searches chain[depth] and reads what it finds; notes it missing, or in
@@ -547,14 +547,14 @@ void NoteAssemblies()
 
 void NoteStartUp(DWORD code)
 {
-    const char* what = code == ERROR_DLL_INIT_FAILED ? "refused the load" : "crashed";
+    DWORD startUpCode = gWalk.startUpPath[0] ? gWalk.startUpCode : code;
+    const char* what = startUpCode == ERROR_DLL_INIT_FAILED ? "refused the load" : "crashed";
     if (gWalk.startUpPath[0]) {
-        what = gWalk.startUpCode == ERROR_DLL_INIT_FAILED ? "refused the load" : "crashed";
         const char* shown = InstallPathOf(gWalk.search, gWalk.startUpPath);
         FormatBounded(gLine, sizeof gLine,
                       "    Not its own start-up code: that of %s, a DLL loaded for it, %s "
                       "(DllMain, error %u).\r\n",
-                      shown, what, gWalk.startUpCode);
+                      shown, what, startUpCode);
         Append(gLine);
         AddFormattedAction("update or replace %s (its maker, or the plugin's, has a build that "
                            "starts), or take the plugin out",
@@ -570,19 +570,6 @@ void NoteStartUp(DWORD code)
 }
 
 }  // namespace
-
-const char* FileNamePart(const char* path)
-{
-    // Back by whole characters: a trail byte may have the backslash's code.
-    const char* name = path + lstrlenA(path);
-    while (name > path) {
-        const char* previous = CharPrevA(path, name);
-        if (*previous == '\\')
-            break;
-        name = previous;
-    }
-    return name;
-}
 
 const char* InstallPathOf(const DllSearch* search, const char* path)
 {
@@ -618,8 +605,7 @@ void FindLoadCause(const DllSearch* search, const char* path, DWORD code, char* 
                       "there.\r\n",
                       image.size, image.fileSize, image.readError);
         Append(gLine);
-        AddFormattedAction("check the drive or network share that holds %s, then run this again",
-                           shown);
+        AddFormattedAction(kReadFailedAction, shown);
     } else if (kind != kFileDll) {
         Append("    ");
         FormatBounded(gLine, sizeof gLine, text->sentence, image.fileSize, view.declaredSize);

@@ -38,5 +38,3 @@ void FindFaultAdvice(const DllSearch* search, const char* path, const char* acti
 // ("plugins\fx.dll"), else whole.
 const char* InstallPathOf(const DllSearch* search, const char* path);
 
-// The file name part of a path, found back by whole characters.
-const char* FileNamePart(const char* path);

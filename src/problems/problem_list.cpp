@@ -179,9 +179,7 @@ void ReadMissingDlls()
                 entry = NULL;
         } else if (entry && length > 4 + tailLength && line[0] == ' ') {
             const char* tail = lineEnd - tailLength;
-            bool missing = true;
-            for (DWORD i = 0; i < tailLength; ++i)
-                missing = missing && tail[i] == missingTail[i];
+            bool missing = StartsWith(tail, missingTail);
             // The name after the line's last " needs ".
             const char* name = NULL;
             for (const char* p = line; missing && p + 7 <= tail; ++p)

@@ -21,11 +21,7 @@ void NameOfQuote(char* name, int capacity, const char* path)
 {
     int folderLength = lstrlenA(GetProgramFolder());
     lstrcpynA(name, lstrlenA(path) > folderLength ? path + folderLength + 1 : path, capacity);
-    int fileAt = 0;
-    for (int i = 0; name[i]; ++i) {
-        if (name[i] == '\\')
-            fileAt = i + 1;
-    }
+    int fileAt = (int)(FileNamePart(name) - name);
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA(path, &found);
     if (search == INVALID_HANDLE_VALUE)

@@ -18,13 +18,10 @@ import statistics
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from measure import in_process_copy, lay_out, run_once  # noqa: E402
-from supervision import timed_starts  # noqa: E402
-
-# kelvane.exe started as a worker whose switch names no block: it ends at its
+# kelvane.exe started as a worker whose switch names no block ends at its
 # first check, so its time is a worker's start and end.
-WORKER_SWITCH = "/kelvane-worker:00000000"
-STARTS_PER_ROUND = 10
+from measure import WORKER_SWITCH, in_process_copy, lay_out, run_once  # noqa: E402
+from supervision import STARTS_PER_ROUND, timed_starts  # noqa: E402
 
 GRACENOTE = os.path.join("plugins", "gracenote")
 
@@ -100,6 +97,7 @@ def main():
                 clean[key].append(seconds[True])
                 in_process[key].append(inside)
 
+    start = statistics.median(worker_starts)
     print()
     print("Whole runs under Wine, wall-clock seconds, %d rounds after one warm-up; each column"
           % args.runs)
@@ -107,7 +105,7 @@ def main():
     print("worker; per fault = (faulty - clean) / k in ms; starts = per fault over the median")
     print("worker start (kelvane.exe started from inside Wine with a worker's switch that names")
     print("no block: its start and end), %d starts a round: median %.1f ms, min %.1f ms."
-          % (STARTS_PER_ROUND, statistics.median(worker_starts), min(worker_starts)))
+          % (STARTS_PER_ROUND, start, min(worker_starts)))
     print("  %5s %3s %17s %17s %15s %15s %17s %13s"
           % ("N", "k", "faulty s", "clean s", "faulty/clean", "supervised/in", "per fault ms",
              "starts/fault"))
@@ -116,7 +114,6 @@ def main():
         ratios = [f / c for f, c in zip(faulty[key], clean[key])]
         supervision = [c / i for c, i in zip(clean[key], in_process[key])]
         per_fault = [(f - c) * 1000 / k for f, c in zip(faulty[key], clean[key])]
-        start = statistics.median(worker_starts)
         starts = [per / start for per in per_fault]
         line = "  %5d %3d" % (size, k)
         line += "   %6.3f / %6.3f" % figures(faulty[key])

@@ -11,7 +11,6 @@ rounds. Standard library only."""
 
 import argparse
 import os
-import shutil
 import statistics
 import subprocess
 import sys
@@ -84,7 +83,7 @@ def main():
                 order = exes if (round_number + pair) % 2 else exes[::-1]
                 seconds = {}
                 for exe in order:
-                    seconds[exe], code = run_once(os.path.join(installs[size], exe + ".exe"))
+                    seconds[exe], code = run_once([os.path.join(installs[size], exe + ".exe")])
                     codes.add(code)
                 if round_number:
                     for exe in exes:

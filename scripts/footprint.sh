@@ -54,7 +54,8 @@ trap cleanup EXIT
 
 env HOME="$TOP/home" KELVANE_BUILD="$TOP/build" FONTCONFIG_FILE="$TOP/fonts.conf" \
   "$ROOT/scripts/run-sample.sh" >/dev/null
-env HOME="$TOP/home" KELVANE_BUILD="$TOP/build" FONTCONFIG_FILE="$TOP/fonts.conf" \
+# Wine 8 only: Wine 10's root is made as root, by sudo, outside this home.
+env HOME="$TOP/home" KELVANE_BUILD="$TOP/build" FONTCONFIG_FILE="$TOP/fonts.conf" KELVANE_WINE=8 \
   "$ROOT/scripts/test.sh" "$@" >&2
 
 mib() { du -s --block-size=1M "$1" | cut -f1; }

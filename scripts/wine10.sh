@@ -131,7 +131,8 @@ wine10() {
 # Wine's server started once with every stream detached (see wine.sh), and
 # the prefix made if it is not there yet.
 wine10_up() {
-  mkdir -p "$W10/bin" "$W10/home"
+  # The font cache's folder before the first start, as wine_up makes it.
+  mkdir -p "$W10/bin" "$W10/home/xdg/cache/fontconfig"
   ln -sfn "$ROOT/scripts/wine10-run" "$W10/bin/wine"
   ln -sfn "$ROOT/scripts/wine10-run" "$W10/bin/wineserver"
   if [ ! -f "$W10/home/prefix/system.reg" ]; then

@@ -32,7 +32,8 @@ struct FileKindText {
     // Of the file itself: "It is ...". The cut-short one takes the bytes
     // there are and the bytes its headers say (%u, %u).
     const char* sentence;
-    // Of a dependency, after "which is ".
+    // Of a dependency, after "which ", with its verb ("is ..."); takes the
+    // same two figures as the sentence.
     const char* phrase;
     // What to do, after "To do: " (%s: the file's path).
     const char* action;

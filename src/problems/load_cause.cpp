@@ -325,15 +325,11 @@ LONG LookUp(LONG depth, FoundDll* dll)
         const char* shown = InstallPathOf(gWalk.search, path);
         if (gWalk.places[depth] != kPlaceInstall)
             AppendPlace(gWalk.places[depth], path);
-        if (kind == kFileCutShort) {
-            FormatBounded(gLine, sizeof gLine, ", which was cut short: %u of %u bytes.\r\n",
-                          dll->image.fileSize, dll->view.declaredSize);
-            Append(gLine);
-        } else {
-            Append(", which is ");
-            Append(FileKindTextOf(kind)->phrase);
-            Append(".\r\n");
-        }
+        Append(", which ");
+        FormatBounded(gLine, sizeof gLine, FileKindTextOf(kind)->phrase, dll->image.fileSize,
+                      dll->view.declaredSize);
+        Append(gLine);
+        Append(".\r\n");
         AddFormattedAction(FileKindTextOf(kind)->action, shown);
         NameFile(path);
         CloseFileImage(&dll->image);
@@ -456,17 +452,14 @@ void WalkImports(const PeView* importer, LONG depth)
 }
 
 
-// "    plugins\in_x.dll: file version 1.2.3.4, product, company.", for each
-// file named that has version information.
-void AppendVersionLine(const char* path)
+// "    plugins\in_x.dll: file version 1.2.3.4, product, company.", for a
+// file named that has version information, from its first size bytes.
+void AppendVersionOf(const char* path, const BYTE* bytes, DWORD size)
 {
-    FileImage image;
-    if (!gWalk.search->openImage(path, &image, kMaxVersionFileRead))
-        return;
     PeView view;
     VersionFacts facts;
     DWORD length = 0;
-    const BYTE* data = ReadPeView(image.bytes, image.size, &view) == kImagePeX86
+    const BYTE* data = ReadPeView(bytes, size, &view) == kImagePeX86
                            ? PeResourceData(&view, 16, 0, &length)
                            : NULL;
     if (data && ReadVersionResource(data, length, &facts)) {
@@ -491,13 +484,26 @@ void AppendVersionLine(const char* path)
         }
         Append(".\r\n");
     }
-    CloseFileImage(&image);
 }
 
-void AppendVersionsAndActions()
+// The version lines of the files named, then what to do. looked: the first
+// file named, the one looked into, as already read (NULL: read it again).
+void AppendVersionsAndActions(const FileImage* looked)
 {
-    for (LONG i = 0; i < gWalk.named.count; ++i)
-        AppendVersionLine(gWalk.named.names[i]);
+    for (LONG i = 0; i < gWalk.named.count; ++i) {
+        const char* path = gWalk.named.names[i];
+        if (i == 0 && looked) {
+            // As far as a file named for its version is read at most.
+            DWORD size = looked->size < kMaxVersionFileRead ? looked->size : kMaxVersionFileRead;
+            AppendVersionOf(path, looked->bytes, size);
+            continue;
+        }
+        FileImage image;
+        if (!gWalk.search->openImage(path, &image, kMaxVersionFileRead))
+            continue;
+        AppendVersionOf(path, image.bytes, image.size);
+        CloseFileImage(&image);
+    }
     if (gWalk.actions[0]) {
         Append("    To do: ");
         // The sentence starts with a capital.
@@ -625,8 +631,8 @@ void FindLoadCause(const DllSearch* search, const char* path, DWORD code, char* 
         if (!gWalk.actions[0])
             AddFormattedAction("ask the maker of %s: reading the files shows no cause", gWalk.chain[0]);
     }
+    AppendVersionsAndActions(&image);
     CloseFileImage(&image);
-    AppendVersionsAndActions();
 }
 
 void FindFaultAdvice(const DllSearch* search, const char* path, const char* action, char* advice,
@@ -635,5 +641,5 @@ void FindFaultAdvice(const DllSearch* search, const char* path, const char* acti
     BeginWalk(search, path, advice, capacity);
     NameFile(path);
     AddAction(action);
-    AppendVersionsAndActions();
+    AppendVersionsAndActions(NULL);
 }

@@ -17,10 +17,12 @@ import argparse
 import os
 import shutil
 import statistics
-import struct
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from measure import patched_copy, run_once  # noqa: E402
 
 LOOK_TAG = b"kelvane.problems"
 
@@ -33,13 +35,7 @@ def read(path):
 def look_off_copy(kelvane, dest):
     """A copy of the exe whose problems settings say: no look. The value
     stands 20 bytes after the tag's start (src/problems/problem_list.cpp)."""
-    image = bytearray(read(kelvane))
-    if image.count(LOOK_TAG) != 1:
-        sys.exit("look: %s does not hold its problems settings exactly once" % kelvane)
-    at = image.index(LOOK_TAG) + 20
-    image[at:at + 4] = struct.pack("<I", 1)
-    with open(dest, "wb") as out:
-        out.write(image)
+    patched_copy(kelvane, dest, LOOK_TAG, 20)
 
 
 def failing_kinds(bench_bin, fixtures):
@@ -71,13 +67,6 @@ def lay_out(folder, count, bench_bin, exes, failing):
             f.write(kinds[k % len(kinds)])
 
 
-def run_once(exe):
-    start = time.perf_counter()
-    result = subprocess.run(["wine", exe], stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return (time.perf_counter() - start) * 1000.0, result.returncode
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
@@ -107,7 +96,8 @@ def main():
             order = exes if round_ % 2 == 0 else exes[::-1]
             times = {}
             for name, _ in order:
-                elapsed, code = run_once(os.path.join(folder, name))
+                seconds, code = run_once([os.path.join(folder, name)])
+                elapsed = seconds * 1000.0
                 if code != 0:
                     sys.exit("look: %s ended with %d on %s" % (name, code, folder))
                 times[name] = elapsed

@@ -37,7 +37,8 @@ MIX = [
 
 SETTINGS_TAG = b"kelvane.settings"
 WORKER_SWITCH = "/kelvane-worker:00000000"
-# Differences taken in every round: (minuend, subtrahend).
+# Ratios and differences taken in every round: (top, bottom).
+RATIOS = (("kelvane_in_process", "floor"), ("kelvane", "floor"), ("kelvane", "kelvane_in_process"))
 DIFFERENCES = (("kelvane", "kelvane_in_process"), ("start1", "start0"))
 
 # Installs with fewer plug-ins than this are run this many times a round.
@@ -87,18 +88,23 @@ def run_once(command):
     return time.perf_counter() - start, result.returncode
 
 
+def patched_copy(exe, dest, tag, offset):
+    """A copy of the exe with the 32-bit value `offset` bytes after the
+    start of its settings block's tag set to 1."""
+    with open(exe, "rb") as f:
+        image = bytearray(f.read())
+    if image.count(tag) != 1:
+        sys.exit("bench: %s does not hold its %s block exactly once" % (exe, tag.decode()))
+    at = image.index(tag) + offset
+    image[at:at + 4] = (1).to_bytes(4, "little")
+    with open(dest, "wb") as f:
+        f.write(image)
+
+
 def in_process_copy(kelvane, dest):
     """A copy of the exe whose settings block says: no worker (its third
     value, the in-process switch, set to 1)."""
-    with open(kelvane, "rb") as f:
-        image = bytearray(f.read())
-    at = image.find(SETTINGS_TAG)
-    if at < 0 or image.find(SETTINGS_TAG, at + 1) >= 0:
-        sys.exit("bench: %s does not hold its settings block exactly once" % kelvane)
-    values = at + len(SETTINGS_TAG)
-    image[values + 8:values + 12] = (1).to_bytes(4, "little")
-    with open(dest, "wb") as f:
-        f.write(image)
+    patched_copy(kelvane, dest, SETTINGS_TAG, len(SETTINGS_TAG) + 8)
 
 
 def main():
@@ -138,9 +144,7 @@ def main():
     yardstick = {"start0": [process_start, "0", kelvane],
                  "start1": [process_start, "1", kelvane, WORKER_SWITCH]}
     times = {(size, exe): [] for size in all_sizes for exe in exes + tuple(yardstick)}
-    ratios = {(size, pair): [] for size in all_sizes
-              for pair in (("kelvane_in_process", "floor"), ("kelvane", "floor"),
-                           ("kelvane", "kelvane_in_process"))}
+    ratios = {(size, pair): [] for size in all_sizes for pair in RATIOS}
     times[(0, "kelvane_crt")] = []
     differences = {(size, top): [] for size in all_sizes for top, _ in DIFFERENCES}
     codes = {}
@@ -159,7 +163,7 @@ def main():
                 if round_number:
                     for exe in turns:
                         times[(size, exe)].append(seconds[exe])
-                    for (top, bottom) in [key[1] for key in ratios if key[0] == size]:
+                    for (top, bottom) in RATIOS:
                         ratios[(size, (top, bottom))].append(seconds[top] / seconds[bottom])
                     for (top, bottom) in DIFFERENCES:
                         differences[(size, top)].append(seconds[top] - seconds[bottom])

@@ -78,12 +78,12 @@ LONG ReadPeView(const BYTE* bytes, DWORD size, PeView* view)
         return kImageNe;
     if (nt[0] != 'P' || nt[1] != 'E' || nt[2] || nt[3] || !Fits(at, 4 + sizeof(IMAGE_FILE_HEADER), size))
         return kImageDos;
-    view->machine = WordAt(nt + 4);
+    view->headers.machine = WordAt(nt + 4);
     if (Fits(at, kHeaderFieldsSize, size)) {
         view->headerFieldsRead = true;
-        view->characteristics = WordAt(nt + 4 + 18);
-        view->optionalMagic = WordAt(nt + 24);
-        view->dllCharacteristics = WordAt(nt + 24 + 70);
+        view->headers.characteristics = WordAt(nt + 4 + 18);
+        view->headers.optionalMagic = WordAt(nt + 24);
+        view->headers.dllCharacteristics = WordAt(nt + 24 + 70);
     }
     DWORD optionalAt = at + 4 + sizeof(IMAGE_FILE_HEADER);
     DWORD optionalSize = WordAt(nt + 4 + 16);
@@ -92,8 +92,9 @@ LONG ReadPeView(const BYTE* bytes, DWORD size, PeView* view)
     // at least.
     if (!Fits(optionalAt, optionalSize, size))
         view->declaredSize = optionalAt + optionalSize;
-    if (view->machine != IMAGE_FILE_MACHINE_I386 || optionalSize < directoriesAt ||
-        !Fits(optionalAt, optionalSize, size) || view->optionalMagic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
+    if (view->headers.machine != IMAGE_FILE_MACHINE_I386 || optionalSize < directoriesAt ||
+        !Fits(optionalAt, optionalSize, size) ||
+        view->headers.optionalMagic != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
         return kImagePe;
     const IMAGE_OPTIONAL_HEADER32* optional = (const IMAGE_OPTIONAL_HEADER32*)(bytes + optionalAt);
     view->headersSize = optional->SizeOfHeaders;
@@ -118,10 +119,7 @@ bool ParsePeHeaders(const BYTE* bytes, DWORD size, PeHeaders* headers)
     PeView view;
     if (ReadPeView(bytes, size, &view) < kImagePe || !view.headerFieldsRead)
         return false;
-    headers->machine = view.machine;
-    headers->characteristics = view.characteristics;
-    headers->optionalMagic = view.optionalMagic;
-    headers->dllCharacteristics = view.dllCharacteristics;
+    *headers = view.headers;
     return true;
 }
 

@@ -21,16 +21,22 @@ const DWORD kMaxImportThunks = 4096;
 const DWORD kMaxPeStringLength = 256;
 const DWORD kMaxResourceEntries = 256;
 
-struct PeView {
-    const BYTE* bytes;
-    DWORD size;
-    WORD machine;  // of a kImagePe or kImagePeX86 file
-    // Read whenever the file holds the headers up to DllCharacteristics,
-    // whatever the processor (headerFieldsRead).
-    bool headerFieldsRead;
+// The fields the worker decides on for the player's exe.
+struct PeHeaders {
+    WORD machine;
     WORD characteristics;
     WORD optionalMagic;
     WORD dllCharacteristics;
+};
+
+struct PeView {
+    const BYTE* bytes;
+    DWORD size;
+    // machine: of a kImagePe or kImagePeX86 file. The others are read
+    // whenever the file holds the headers up to DllCharacteristics,
+    // whatever the processor (headerFieldsRead).
+    PeHeaders headers;
+    bool headerFieldsRead;
     DWORD headersSize;
     const IMAGE_SECTION_HEADER* sections;
     DWORD sectionCount;
@@ -45,13 +51,6 @@ struct PeView {
 // Fills view as far as the headers allow and returns the file's kind.
 LONG ReadPeView(const BYTE* bytes, DWORD size, PeView* view);
 
-// The fields the worker decides on for the player's exe.
-struct PeHeaders {
-    WORD machine;
-    WORD characteristics;
-    WORD optionalMagic;
-    WORD dllCharacteristics;
-};
 // False unless "MZ", "PE\0\0" and the headers up to DllCharacteristics lie
 // inside bytes[0, size).
 bool ParsePeHeaders(const BYTE* bytes, DWORD size, PeHeaders* headers);

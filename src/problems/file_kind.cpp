@@ -109,9 +109,9 @@ FileKind ClassifyFile(const BYTE* bytes, DWORD size, DWORD fileSize, PeView* vie
         return view->declaredSize > fileSize ? kFileCutShort : kFileDll;
     case kImagePe:
         for (const MachineKind& row : kMachineKinds)
-            if (row.machine == view->machine)
+            if (row.machine == view->headers.machine)
                 return row.kind;
-        if (view->machine != IMAGE_FILE_MACHINE_I386)
+        if (view->headers.machine != IMAGE_FILE_MACHINE_I386)
             return kFileOtherCpu;
         return view->declaredSize > fileSize ? kFileCutShort : kFileDamagedPe;
     case kImageNe:

@@ -115,7 +115,6 @@ void ReadWorkerMarks(GuardBlock* copy, const GuardBlock* block)
 void CheckWorkerMarks(GuardBlock* copy)
 {
     GuardMarks& marks = copy->marks;
-    copy->orders.skipList.count = 0;
     bool known = (marks.stage == kStageLoad || marks.stage == kStageCall) &&
                  (marks.report == kReportPluginList || marks.report == kReportCompatList) &&
                  IsTerminatedGuardPath(marks.path);
@@ -126,10 +125,7 @@ void CheckWorkerMarks(GuardBlock* copy)
     marks.finished = marks.finished == 1 && (DWORD)marks.exitCode <= 2;
     marks.faultSeen = AsFlag(marks.faultSeen);
     marks.crashed = AsFlag(marks.crashed);
-    marks.threadCount = ClampGuardCount(marks.threadCount, kMaxGuardThreads);
-    LONG count = ClampGuardCount(marks.moduleCount, kMaxGuardModules);
-    marks.moduleCount = count;
-    for (LONG i = 0; i < count; ++i) {
+    for (LONG i = 0; i < marks.moduleCount; ++i) {
         GuardModule& module = copy->log.modules[i];
         if (!IsTerminatedGuardPath(module.path)) {
             module.base = module.end = 0;

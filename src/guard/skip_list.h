@@ -82,8 +82,8 @@ struct GuardBlock;
 // orders are not copied back: the supervisor's own are the ones that
 // count; the checkpoints go by resume_point.h).
 void ReadWorkerMarks(GuardBlock* copy, const GuardBlock* block);
-// Makes the copy's marks safe to read: counts clamped, a path that is not
-// terminated within its array dropped (the mark then names no test, the
+// Makes the copy ReadWorkerMarks made (its counts clamped there) safe to
+// read: a path that is not terminated within its array dropped (the mark then names no test, the
 // module no range), a stage or report of no known value read as no test,
 // and a finished mark stands only with exit code 0, 1 or 2 (any other is a
 // fault like a death). Flags read as 0 or 1.

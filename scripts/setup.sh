@@ -20,10 +20,9 @@ LOG="$BUILD/setup.log"
 # (tests/support/with_display.sh).
 PACKAGES=(g++-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-i686-dev
           wine wine32:i386 cmake make python3 googletest locales debootstrap xvfb)
-# The locales the tests run under. Wine reads the locale's name for the
-# Windows user locale and code page, but converts file names with the Unix
-# locale's own charset, which must therefore exist.
-LOCALES=(en_US en_GB de_DE ja_JP)
+# LOCALES (the test locales) and logged.
+source "$ROOT/scripts/common.sh"
+LOGGED_BY=setup
 
 if ! command -v dpkg-query >/dev/null 2>&1; then
   echo "setup: this needs Debian 12 (amd64), and dpkg-query is not here" >&2
@@ -65,16 +64,6 @@ if [ $((${#need[@]} + ${#need_locales[@]})) -gt 0 ] && [ "$(id -u)" -ne 0 ]; the
 fi
 
 mkdir -p "$BUILD"
-# Runs a command with its output appended to the log; on failure, shows the
-# log's end and stops.
-logged() {
-  echo "+ $*" >>"$LOG"
-  if ! "$@" >>"$LOG" 2>&1; then
-    echo "setup: failed: $*; the end of $LOG:" >&2
-    tail -n 20 "$LOG" >&2
-    exit 1
-  fi
-}
 
 if [ ${#need[@]} -gt 0 ]; then
   echo "setup: installing from Debian, with apt's output in $LOG: ${need[*]}" >&2

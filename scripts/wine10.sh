@@ -29,11 +29,11 @@ JOBS="${KELVANE_JOBS:-$(nproc)}"
 W10="$BUILD/wine10"
 ROOTFS="$W10/root"
 SUITE=trixie
-# What the root holds besides minbase, and the locales the tests run under
-# (the same as setup.sh's: Wine converts file names with the Unix locale's
-# charset, so the locale must exist inside the root too).
+# What the root holds besides minbase; LOCALES (the test locales, setup.sh's
+# too) and logged come from common.sh.
 PACKAGES=(wine wine32:i386 locales)
-LOCALES=(en_US en_GB de_DE ja_JP)
+source "$ROOT/scripts/common.sh"
+LOGGED_BY=wine10
 MARK="$ROOTFS/.kelvane-root"
 MARK_TEXT="${PACKAGES[*]} | ${LOCALES[*]}"
 
@@ -114,16 +114,8 @@ in_root() {
     DEBIAN_FRONTEND=noninteractive LC_ALL=C "$@"
 }
 
-# A step's output goes to the log; on failure its end is shown.
+# A step's output goes to the log (logged); on failure its end is shown.
 LOG="$W10/prepare.log"
-logged() {
-  echo "+ $*" >>"$LOG"
-  if ! "$@" >>"$LOG" 2>&1; then
-    say "failed: $*; the end of $LOG:"
-    tail -n 20 "$LOG" >&2
-    exit 1
-  fi
-}
 
 wine10() {
   PATH="$W10/bin:$PATH" KELVANE_WINE10_ROOT="$ROOTFS" KELVANE_WINE10_HOME="$W10/home" "$@"

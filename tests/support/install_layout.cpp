@@ -17,14 +17,15 @@ const Folder kGracenote = {"plugins\\gracenote", "gn_", ".dll"};
 const Folder kAllFolders[9] = {kInput,        kOutput, kVisualisation, kDsp,      kGeneral,
                                kMediaLibrary, kSystem, kRoot,          kGracenote};
 
-std::string MakePlainInstall(const std::string& name,
-                             std::initializer_list<std::pair<const char*, const char*>> plugins)
+std::string MakeInputInstall(const std::string& name, const std::vector<Plugin>& plugins,
+                             bool withHost)
 {
     std::string install = MakeInstall(name);
-    CopyFixture("host_plain.exe", install + "\\winamp.exe");
+    if (withHost)
+        CopyFixture("host_plain.exe", install + "\\winamp.exe");
     MakeDir(install + "\\Plugins");
-    for (const auto& plugin : plugins)
-        CopyFixture(plugin.first, install + "\\Plugins\\" + plugin.second);
+    for (const Plugin& plugin : plugins)
+        CopyFixture(plugin.fixture, install + "\\Plugins\\" + plugin.name);
     return install;
 }
 

@@ -108,25 +108,6 @@ PluginInstall MakePluginInstall(const std::string& name)
     return {root, root + "\\plugins\\"};
 }
 
-// A PE header with no sections for the given processor: only the headers
-// a loader reads first.
-std::string ForeignPe(WORD machine)
-{
-    std::string bytes(512, '\0');
-    bytes[0] = 'M';
-    bytes[1] = 'Z';
-    bytes[0x3C] = 0x40;
-    bytes.replace(0x40, 4, std::string("PE\0\0", 4));
-    bytes[0x44] = (char)(machine & 0xFF);
-    bytes[0x45] = (char)(machine >> 8);
-    bytes[0x54] = (char)0xF0;  // SizeOfOptionalHeader
-    bytes[0x56] = 0x22;        // executable, large-address aware, DLL
-    bytes[0x57] = 0x20;
-    bytes[0x58] = 0x0B;        // PE32+ optional header
-    bytes[0x59] = 0x02;
-    return bytes;
-}
-
 TEST(ProblemsFile, CleanInstallSaysSoAndReplacesAnOlderLongerFile)
 {
     std::string install = MakeHostInstall("problems_clean");
@@ -175,11 +156,7 @@ TEST(ProblemsFile, EveryFailedLoadWithItsCause)
     CopyFixture("input_nullmodule.dll", plugins + "in_null.dll");
     CopyFixture("input_fails.dll", plugins + "in_refuses.dll");
     WriteBytes(plugins + "out_arm64.dll", ForeignPe(0xAA64));
-    std::string ne(256, '\0');
-    ne.replace(0, 2, "MZ");
-    ne[0x3C] = (char)0x80;
-    ne.replace(0x80, 2, "NE");
-    WriteBytes(plugins + "out_ne.dll", ne);
+    WriteBytes(plugins + "out_ne.dll", NeStub());
     WriteBytes(plugins + "out_x64.dll", ForeignPe(0x8664));
     CopyFixture("problem_crashes_in_attach.dll", plugins + "vis_crash.dll");
     CopyFixture("plugin_ok.dll", plugins + "vis_fine.dll");

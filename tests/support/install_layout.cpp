@@ -39,4 +39,24 @@ std::string PathIn(const std::string& install, const Folder& folder, const std::
     return *folder.path ? install + "\\" + folder.path + "\\" + name : install + "\\" + name;
 }
 
+RunOptions ShortLimits()
+{
+    RunOptions options;
+    options.timeLimitMs = kTimeLimitMs;
+    options.finishGraceMs = kFinishGraceMs;
+    return options;
+}
+
+CaseRuns RunBadThenStandIns(const std::string& install,
+                            const std::function<void(bool standIn)>& layOut,
+                            const RunOptions& options)
+{
+    CaseRuns runs;
+    layOut(false);
+    runs.bad = RunKelvane(install, options);
+    layOut(true);
+    runs.clean = RunKelvane(install, options);
+    return runs;
+}
+
 }  // namespace e2e

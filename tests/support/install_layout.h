@@ -6,8 +6,11 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "support/e2e.h"
 
 namespace e2e {
 
@@ -62,5 +65,22 @@ struct Plugin {
 std::string MakeInputInstall(const std::string& name, const std::vector<Plugin>& plugins,
                              bool withHost = true);
 std::string PathIn(const std::string& install, const Folder& folder, const std::string& name);
+
+// The time limit and grace of every bad-vs-stand-in run: short, so that a
+// stall costs little.
+RunOptions ShortLimits();
+
+// A case's two runs in the same folder: with the bad plug-ins, then with
+// their stand-ins.
+struct CaseRuns {
+    RunResult bad;
+    RunResult clean;
+};
+
+// layOut puts the plug-ins in the install: the bad ones, or with standIn
+// their stand-ins in their place.
+CaseRuns RunBadThenStandIns(const std::string& install,
+                            const std::function<void(bool standIn)>& layOut,
+                            const RunOptions& options);
 
 }  // namespace e2e

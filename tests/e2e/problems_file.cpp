@@ -64,8 +64,6 @@ std::string NoPackageLine(const std::string& dll, const std::string& needers)
            "and put it beside winamp.exe.";
 }
 
-const char kX86[] = ", x86 (32-bit), also on 64-bit Windows";
-
 // The file is the title line with a stamp, a blank line, then body.
 void ExpectProblems(const RunResult& run, const std::string& body)
 {

@@ -11,6 +11,7 @@
 #include "problems/runtime_packages.h"
 #include "problems/side_by_side.h"
 #include "probes/version_resource.h"
+#include "support/expected_texts.h"
 #include "support/pe_builder.h"
 
 using namespace e2e;
@@ -26,8 +27,6 @@ std::string ActionFor(const char* name)
     FormatPackageAction(row, name, text, sizeof text);
     return text;
 }
-
-const char kX86[] = ", x86 (32-bit), also on 64-bit Windows";
 
 TEST(RuntimePackages, EachWellKnownDllNamesItsPackage)
 {

@@ -31,6 +31,16 @@ std::string SystemText(DWORD code)
     return std::string(text, length);
 }
 
+// The lines, each behind four blanks and with its line end, as the file
+// puts the lines below an entry's first.
+std::string Indented(std::initializer_list<std::string> lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += "    " + line + "\r\n";
+    return text;
+}
+
 // A failed load: the code with its text ("%1" standing for the file's
 // name), then the lines below it, each behind four blanks.
 std::string LoadEntry(const std::string& name, DWORD code,
@@ -42,18 +52,13 @@ std::string LoadEntry(const std::string& name, DWORD code,
         text.replace(insert, 2, name.substr(name.rfind('\\') + 1));
     std::string entry = name + ": does not load, error " + std::to_string(code) +
                         (text.empty() ? "" : ": " + text) + "\r\n";
-    for (const std::string& line : lines)
-        entry += "    " + line + "\r\n";
-    return entry;
+    return entry + Indented(lines);
 }
 
 // The closing list of missing DLLs, one line each.
 std::string MissingList(std::initializer_list<std::string> lines)
 {
-    std::string text = "\r\nMissing DLLs, each with the files that need it:\r\n";
-    for (const std::string& line : lines)
-        text += "    " + line + "\r\n";
-    return text;
+    return "\r\nMissing DLLs, each with the files that need it:\r\n" + Indented(lines);
 }
 
 // The closing list's line for a DLL of no known package.

@@ -13,7 +13,9 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from pe import SCN_EXECUTE, SCN_WRITE, Pe, PeError, image_checksum  # noqa: E402
+from checks import exit_code, ok  # noqa: E402
+from pe import (RT_MANIFEST, RT_VERSION, SCN_EXECUTE, SCN_WRITE, Pe, PeError,  # noqa: E402
+                image_checksum)
 
 # Not a target: the program's own code stays well below it, and a C or C++
 # runtime linked in by mistake (with the imports it brings) goes far past.
@@ -80,8 +82,6 @@ TERMINAL_SERVER_AWARE = 0x8000
 TLS_DIRECTORY = 9
 RELOCATION_DIRECTORY = 5
 DOS_HEADER_SIZE = 0x40
-RT_VERSION = 16
-RT_MANIFEST = 24
 VFT_APP = 1
 
 # The version block's strings, in US English with Unicode strings
@@ -109,15 +109,6 @@ EXPECTED_MANIFEST = (
     b'  </trustInfo>\n'
     b'</assembly>\n'
 )
-
-failures = []
-
-
-def ok(condition, what):
-    print(("ok   " if condition else "FAIL ") + what)
-    if not condition:
-        failures.append(what)
-
 
 def check_tls(pe):
     """The one TLS the exe may have: a directory that names callbacks in its
@@ -300,7 +291,7 @@ def main(exe, manifest_source, fixture_folder):
             ok(xml == f.read(), "manifest XML is the source file's")
 
     check_fixtures(data[:pe.nt], fixture_folder)
-    return 1 if failures else 0
+    return exit_code()
 
 
 if __name__ == "__main__":

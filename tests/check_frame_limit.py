@@ -11,6 +11,8 @@ import subprocess
 import sys
 import tempfile
 
+from checks import exit_code, ok
+
 SOURCE = """
 void UseBuffer(char* buffer);
 void FillFrame()
@@ -19,15 +21,6 @@ void FillFrame()
     UseBuffer(buffer);
 }
 """
-
-failures = []
-
-
-def ok(condition, what):
-    print(("ok   " if condition else "FAIL ") + what)
-    if not condition:
-        failures.append(what)
-
 
 def compile_frame(compiler, flags, local_size, folder):
     source = os.path.join(folder, "frame_%d.cpp" % local_size)
@@ -50,7 +43,7 @@ def main(limit, compiler, flags):
                 ok(code != 0 and "frame size" in errors and "-Werror=frame-larger-than" in errors,
                    "a %d-byte local fails for its frame: %s" % (local_size, errors.strip() or
                                                                  "it compiled"))
-    return 1 if failures else 0
+    return exit_code()
 
 
 if __name__ == "__main__":

@@ -10,17 +10,8 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools"))
-from pe import Pe, PeError  # noqa: E402
-
-RT_VERSION = 16
-
-failures = []
-
-
-def ok(condition, what):
-    print(("ok   " if condition else "FAIL ") + what)
-    if not condition:
-        failures.append(what)
+from checks import exit_code, ok  # noqa: E402
+from pe import RT_VERSION, Pe, PeError  # noqa: E402
 
 
 def read_all(data):
@@ -100,7 +91,7 @@ def main(exe):
             ok(False, "%s: %s instead of PeError (%s)" % (what, type(error).__name__, error))
         else:
             ok(False, "%s: read without an error" % what)
-    return 1 if failures else 0
+    return exit_code()
 
 
 if __name__ == "__main__":

@@ -14,16 +14,9 @@ import subprocess
 import sys
 import tempfile
 
+from checks import exit_code, ok
+
 REPORTS = ["my_plugin_list_ext.txt", "my_plugin_compat_list.txt", "my_plugin_problems.txt"]
-
-failures = []
-
-
-def ok(condition, what):
-    print(("ok   " if condition else "FAIL ") + what)
-    if not condition:
-        failures.append(what)
-
 
 def lay_out(folder, fixtures, files):
     for fixture, dest in files:
@@ -93,7 +86,7 @@ def main(script, build):
         result = run(script, build, top, top, os.path.join(top, "no such folder"))
         ok(result.returncode == 64, "a missing folder: exit code 64 (%d)" % result.returncode)
         ok(result.stdout == b"", "a missing folder: no reports printed")
-    return 1 if failures else 0
+    return exit_code()
 
 
 if __name__ == "__main__":

@@ -16,12 +16,12 @@ import sys
 import textwrap
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pe import SCN_EXECUTE, SCN_WRITE, Pe, PeError, image_checksum  # noqa: E402
+from pe import (RT_MANIFEST, RT_VERSION, SCN_EXECUTE, SCN_WRITE, Pe, PeError,  # noqa: E402
+                image_checksum)
 
 DOS_HEADER_SIZE = 0x40
 SCN_UNINITIALIZED = 0x00000080
-RT_VERSION = 16
-RESOURCE_KINDS = {RT_VERSION: "version block", 24: "manifest"}
+RESOURCE_KINDS = {RT_VERSION: "version block", RT_MANIFEST: "manifest"}
 TLS_DIRECTORY = 9
 RELOCATION_DIRECTORY = 5
 DYNAMIC_BASE = 0x0040

@@ -25,6 +25,10 @@ Section = namedtuple("Section", "name va vsize rawsize rawptr flags")
 SCN_EXECUTE = 0x20000000
 SCN_WRITE = 0x80000000
 
+# The resource types the exe holds: its version block and its manifest.
+RT_VERSION = 16
+RT_MANIFEST = 24
+
 # Type, name, language: a resource tree has no more levels than these.
 RESOURCE_LEVELS = 3
 

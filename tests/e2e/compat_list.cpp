@@ -9,6 +9,7 @@
 
 #include "support/e2e.h"
 #include "support/expected_texts.h"
+#include "support/install_layout.h"
 
 using namespace e2e;
 
@@ -35,24 +36,6 @@ void ExpectListed(const std::string& list, const std::string& body)
     EXPECT_TRUE(IsStamp(header.substr(lead.size(), header.size() - lead.size() - tail.size())))
         << header;
     EXPECT_EQ(list.substr(header.size()), body);
-}
-
-struct Plugin {
-    const char* fixture;
-    const char* name;
-};
-
-// An install with winamp.exe and the plug-ins, copied in the order given.
-std::string MakeInputInstall(const std::string& installName, const std::vector<Plugin>& plugins,
-                             bool withHost = true)
-{
-    std::string install = MakeInstall(installName);
-    if (withHost)
-        CopyFixture("host_plain.exe", install + "\\winamp.exe");
-    MakeDir(install + "\\Plugins");
-    for (const Plugin& plugin : plugins)
-        CopyFixture(plugin.fixture, install + "\\Plugins\\" + plugin.name);
-    return install;
 }
 
 TEST(CompatList, ThreePlugInsListedAndOneThatDoesNotLoad)

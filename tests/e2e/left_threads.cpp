@@ -95,18 +95,16 @@ TEST(LeftThreads, LaidOnThePlugInTheyCameFrom)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.install);
         std::string install = MakeInstall(std::string("left_") + c.install);
-        RunOptions options;
-        options.timeLimitMs = kTimeLimitMs;
-        options.finishGraceMs = kFinishGraceMs;
+        RunOptions options = ShortLimits();
         // The loader-lock case may cost two time limits at most, whatever
         // the number of plug-ins after the culprit.
         DWORD allowance = c.faults * kFaultSlackMs + (c.stalls ? 2 * kTimeLimitMs : 0);
         options.waitMs = 30000 + 2 * allowance;
 
-        LayOut(install, c, false);
-        RunResult bad = RunKelvane(install, options);
-        LayOut(install, c, true);
-        RunResult clean = RunKelvane(install, options);
+        CaseRuns runs = RunBadThenStandIns(
+            install, [&](bool standIn) { LayOut(install, c, standIn); }, options);
+        const RunResult& bad = runs.bad;
+        const RunResult& clean = runs.clean;
 
         EXPECT_EQ(clean.exitCode, 0u);
         EXPECT_EQ(bad.exitCode, 0u);
@@ -129,18 +127,15 @@ TEST(LeftThreads, ModulesComingAndGoingDuringEveryLook)
 {
     const Case c = {"churns", "plugin_left_churns.dll", kGeneral, "kvquiet.kvx", kLoads, 1, false};
     std::string install = MakeInstall("left_churns");
-    RunOptions options;
-    options.timeLimitMs = kTimeLimitMs;
-    options.finishGraceMs = kFinishGraceMs;
-    auto layOut = [&](const char* culprit) {
+    // The stand-in here is a plug-in that loads, in the churner's place.
+    auto layOut = [&](bool standIn) {
         Case laid = c;
-        laid.culprit = culprit;
+        laid.culprit = standIn ? kLoads : c.culprit;
         LayOut(install, laid, false);
     };
-    layOut(c.culprit);
-    RunResult churned = RunKelvane(install, options);
-    layOut(kLoads);
-    RunResult clean = RunKelvane(install, options);
+    CaseRuns runs = RunBadThenStandIns(install, layOut, ShortLimits());
+    const RunResult& churned = runs.bad;
+    const RunResult& clean = runs.clean;
     EXPECT_EQ(churned.exitCode, 0u);
     EXPECT_EQ(clean.exitCode, 0u);
     ASSERT_TRUE(clean.reportExists && clean.compatExists);

@@ -130,33 +130,6 @@ void LayOut(const std::string& install, const Case& c, bool standIns)
                     PathIn(install, p.folder, FileName(p.folder, p.stem)), kPluginSize);
 }
 
-// The time limit and grace of every run here: short, so that a stall
-// costs little.
-RunOptions ShortLimits()
-{
-    RunOptions options;
-    options.timeLimitMs = kTimeLimitMs;
-    options.finishGraceMs = kFinishGraceMs;
-    return options;
-}
-
-// A case's two runs in the same folder: with the bad plug-ins, then with
-// their stand-ins.
-struct CaseRuns {
-    RunResult bad;
-    RunResult clean;
-};
-
-CaseRuns RunBadThenStandIns(const std::string& install, const Case& c, const RunOptions& options)
-{
-    CaseRuns runs;
-    LayOut(install, c, false);
-    runs.bad = RunKelvane(install, options);
-    LayOut(install, c, true);
-    runs.clean = RunKelvane(install, options);
-    return runs;
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -253,7 +226,8 @@ TEST(MisbehavingPlugins, ReportsAsIfEachFailedToLoad)
         // Well past what the run may take, so that a run which stalls for
         // good fails this case only.
         options.waitMs = 30000 + 2 * AllowanceMs(c);
-        CaseRuns runs = RunBadThenStandIns(install, c, options);
+        CaseRuns runs = RunBadThenStandIns(
+            install, [&](bool standIns) { LayOut(install, c, standIns); }, options);
         const RunResult& bad = runs.bad;
         const RunResult& clean = runs.clean;
 
@@ -331,7 +305,8 @@ TEST(MisbehavingPlugins, FailFastCaseFailsFastHere)
     std::string install = MakeInstall("misbehaving_fails_fast");
     DebuggerMark debugger(install + "\\debugger_started.txt");
     ASSERT_TRUE(debugger.swapped) << "the debugger command could not be set";
-    CaseRuns runs = RunBadThenStandIns(install, failsFast, ShortLimits());
+    CaseRuns runs = RunBadThenStandIns(
+        install, [&](bool standIns) { LayOut(install, failsFast, standIns); }, ShortLimits());
 
     EXPECT_EQ(runs.bad.exitCode, 0u);
     EXPECT_EQ(runs.clean.exitCode, 0u);

@@ -42,11 +42,14 @@ std::string Install(const char* name, const std::vector<Plugin>& plugins)
     return install;
 }
 
-RunResult RunIn(const std::string& install, DWORD timeLimitMs = 0)
+// A run under the exe's own name, which must leave no process of it
+// behind; 0 keeps the exe's time limit, or its workers as they are.
+RunResult RunIn(const std::string& install, DWORD timeLimitMs = 0, DWORD workerDiesEarlyFrom = 0)
 {
     RunOptions options;
     options.exeName = kExe;
     options.timeLimitMs = timeLimitMs;
+    options.workerDiesEarlyFrom = workerDiesEarlyFrom;
     RunResult result = RunKelvane(install, options);
     EXPECT_TRUE(ProcessesNamed(kExe).empty()) << "a process of the run is left";
     return result;
@@ -130,12 +133,8 @@ TEST(PluginWindows, ABoxBeforeAFaultIsQuotedUnderTheFault)
         SCOPED_TRACE(c.name);
         std::string install = Install("windows_then_fault",
                                       {{"window_box_then_exit.dll", kGeneral, "expired"}});
-        RunOptions options;
-        options.exeName = kExe;
-        options.workerDiesEarlyFrom = c.workerDiesEarlyFrom;
-        RunResult run = RunKelvane(install, options);
+        RunResult run = RunIn(install, 0, c.workerDiesEarlyFrom);
         EXPECT_EQ(run.exitCode, 0u);
-        EXPECT_TRUE(ProcessesNamed(kExe).empty()) << "a process of the run is left";
         EXPECT_TRUE(Holds(run.problems,
                           "\r\nplugins\\gen_expired.dll: it ended the program while loading "
                           "(exit code 3)\r\n"

@@ -31,6 +31,16 @@ std::string SystemText(DWORD code)
     return std::string(text, length);
 }
 
+// The lines, each behind four blanks and with its line end, as the file
+// puts the lines below an entry's first.
+std::string Indented(std::initializer_list<std::string> lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += "    " + line + "\r\n";
+    return text;
+}
+
 // A failed load: the code with its text ("%1" standing for the file's
 // name), then the lines below it, each behind four blanks.
 std::string LoadEntry(const std::string& name, DWORD code,
@@ -42,18 +52,13 @@ std::string LoadEntry(const std::string& name, DWORD code,
         text.replace(insert, 2, name.substr(name.rfind('\\') + 1));
     std::string entry = name + ": does not load, error " + std::to_string(code) +
                         (text.empty() ? "" : ": " + text) + "\r\n";
-    for (const std::string& line : lines)
-        entry += "    " + line + "\r\n";
-    return entry;
+    return entry + Indented(lines);
 }
 
 // The closing list of missing DLLs, one line each.
 std::string MissingList(std::initializer_list<std::string> lines)
 {
-    std::string text = "\r\nMissing DLLs, each with the files that need it:\r\n";
-    for (const std::string& line : lines)
-        text += "    " + line + "\r\n";
-    return text;
+    return "\r\nMissing DLLs, each with the files that need it:\r\n" + Indented(lines);
 }
 
 // The closing list's line for a DLL of no known package.
@@ -63,8 +68,6 @@ std::string NoPackageLine(const std::string& dll, const std::string& needers)
            ": No package is known to hold it: get it from the makers of the files that need it, "
            "and put it beside winamp.exe.";
 }
-
-const char kX86[] = ", x86 (32-bit), also on 64-bit Windows";
 
 // The file is the title line with a stamp, a blank line, then body.
 void ExpectProblems(const RunResult& run, const std::string& body)
@@ -106,25 +109,6 @@ PluginInstall MakePluginInstall(const std::string& name)
 {
     std::string root = MakeHostInstall(name);
     return {root, root + "\\plugins\\"};
-}
-
-// A PE header with no sections for the given processor: only the headers
-// a loader reads first.
-std::string ForeignPe(WORD machine)
-{
-    std::string bytes(512, '\0');
-    bytes[0] = 'M';
-    bytes[1] = 'Z';
-    bytes[0x3C] = 0x40;
-    bytes.replace(0x40, 4, std::string("PE\0\0", 4));
-    bytes[0x44] = (char)(machine & 0xFF);
-    bytes[0x45] = (char)(machine >> 8);
-    bytes[0x54] = (char)0xF0;  // SizeOfOptionalHeader
-    bytes[0x56] = 0x22;        // executable, large-address aware, DLL
-    bytes[0x57] = 0x20;
-    bytes[0x58] = 0x0B;        // PE32+ optional header
-    bytes[0x59] = 0x02;
-    return bytes;
 }
 
 TEST(ProblemsFile, CleanInstallSaysSoAndReplacesAnOlderLongerFile)
@@ -175,11 +159,7 @@ TEST(ProblemsFile, EveryFailedLoadWithItsCause)
     CopyFixture("input_nullmodule.dll", plugins + "in_null.dll");
     CopyFixture("input_fails.dll", plugins + "in_refuses.dll");
     WriteBytes(plugins + "out_arm64.dll", ForeignPe(0xAA64));
-    std::string ne(256, '\0');
-    ne.replace(0, 2, "MZ");
-    ne[0x3C] = (char)0x80;
-    ne.replace(0x80, 2, "NE");
-    WriteBytes(plugins + "out_ne.dll", ne);
+    WriteBytes(plugins + "out_ne.dll", NeStub());
     WriteBytes(plugins + "out_x64.dll", ForeignPe(0x8664));
     CopyFixture("problem_crashes_in_attach.dll", plugins + "vis_crash.dll");
     CopyFixture("plugin_ok.dll", plugins + "vis_fine.dll");

@@ -22,7 +22,7 @@ TEST(QuietLoads, EveryLoadFindsEveryBoxOff)
     for (bool inProcess : {false, true}) {
         SCOPED_TRACE(inProcess ? "in process" : "in a worker");
         // in_a turns every box back on in its start-up, and stays loaded.
-        std::string install = MakePlainInstall(
+        std::string install = MakeInputInstall(
             inProcess ? "quiet_here" : "quiet_worker",
             {{"plugin_filter_continues.dll", "in_a.dll"}, {"input_records_error_mode.dll", "in_b.dll"}});
         RunOptions options;
@@ -42,7 +42,7 @@ TEST(QuietLoads, EveryLoadFindsEveryBoxOff)
 TEST(QuietLoads, ACrashWithoutAWorkerEndsTheRunWithTwo)
 {
     std::string install =
-        MakePlainInstall("quiet_crash_here", {{"input_module_crashes.dll", "in_crash.dll"}});
+        MakeInputInstall("quiet_crash_here", {{"input_module_crashes.dll", "in_crash.dll"}});
     RunOptions options;
     options.inProcess = true;
     options.waitMs = 20000;

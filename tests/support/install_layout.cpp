@@ -17,14 +17,15 @@ const Folder kGracenote = {"plugins\\gracenote", "gn_", ".dll"};
 const Folder kAllFolders[9] = {kInput,        kOutput, kVisualisation, kDsp,      kGeneral,
                                kMediaLibrary, kSystem, kRoot,          kGracenote};
 
-std::string MakePlainInstall(const std::string& name,
-                             std::initializer_list<std::pair<const char*, const char*>> plugins)
+std::string MakeInputInstall(const std::string& name, const std::vector<Plugin>& plugins,
+                             bool withHost)
 {
     std::string install = MakeInstall(name);
-    CopyFixture("host_plain.exe", install + "\\winamp.exe");
+    if (withHost)
+        CopyFixture("host_plain.exe", install + "\\winamp.exe");
     MakeDir(install + "\\Plugins");
-    for (const auto& plugin : plugins)
-        CopyFixture(plugin.first, install + "\\Plugins\\" + plugin.second);
+    for (const Plugin& plugin : plugins)
+        CopyFixture(plugin.fixture, install + "\\Plugins\\" + plugin.name);
     return install;
 }
 
@@ -36,6 +37,26 @@ std::string FileName(const Folder& folder, const char* stem)
 std::string PathIn(const std::string& install, const Folder& folder, const std::string& name)
 {
     return *folder.path ? install + "\\" + folder.path + "\\" + name : install + "\\" + name;
+}
+
+RunOptions ShortLimits()
+{
+    RunOptions options;
+    options.timeLimitMs = kTimeLimitMs;
+    options.finishGraceMs = kFinishGraceMs;
+    return options;
+}
+
+CaseRuns RunBadThenStandIns(const std::string& install,
+                            const std::function<void(bool standIn)>& layOut,
+                            const RunOptions& options)
+{
+    CaseRuns runs;
+    layOut(false);
+    runs.bad = RunKelvane(install, options);
+    layOut(true);
+    runs.clean = RunKelvane(install, options);
+    return runs;
 }
 
 }  // namespace e2e

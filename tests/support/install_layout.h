@@ -6,9 +6,11 @@
 
 #include <windows.h>
 
-#include <initializer_list>
+#include <functional>
 #include <string>
-#include <utility>
+#include <vector>
+
+#include "support/e2e.h"
 
 namespace e2e {
 
@@ -51,11 +53,34 @@ extern const Folder kAllFolders[9];
 
 std::string FileName(const Folder& folder, const char* stem);
 
+// A fixture and the name it is copied to.
+struct Plugin {
+    const char* fixture;
+    const char* name;
+};
+
 // A new install bin/installs/NAME of a plain player (host_plain.exe as
-// winamp.exe) and the plug-ins given, each a fixture copied into Plugins
-// under its name there. Returns its path.
-std::string MakePlainInstall(const std::string& name,
-                             std::initializer_list<std::pair<const char*, const char*>> plugins);
+// winamp.exe; none without withHost) and the plug-ins given, each copied
+// into Plugins under its name, in the order given. Returns its path.
+std::string MakeInputInstall(const std::string& name, const std::vector<Plugin>& plugins,
+                             bool withHost = true);
 std::string PathIn(const std::string& install, const Folder& folder, const std::string& name);
+
+// The time limit and grace of every bad-vs-stand-in run: short, so that a
+// stall costs little.
+RunOptions ShortLimits();
+
+// A case's two runs in the same folder: with the bad plug-ins, then with
+// their stand-ins.
+struct CaseRuns {
+    RunResult bad;
+    RunResult clean;
+};
+
+// layOut puts the plug-ins in the install: the bad ones, or with standIn
+// their stand-ins in their place.
+CaseRuns RunBadThenStandIns(const std::string& install,
+                            const std::function<void(bool standIn)>& layOut,
+                            const RunOptions& options);
 
 }  // namespace e2e

@@ -225,4 +225,29 @@ std::string BuildVersionInfo(WORD major, WORD minor, WORD build, WORD revision,
     return Block("VS_VERSION_INFO", fixed, 52, 0, info);
 }
 
+std::string ForeignPe(WORD machine)
+{
+    std::string bytes(512, '\0');
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    bytes[0x3C] = 0x40;
+    bytes.replace(0x40, 4, std::string("PE\0\0", 4));
+    Put16(bytes, 0x44, machine);
+    bytes[0x54] = (char)0xF0;  // SizeOfOptionalHeader
+    bytes[0x56] = 0x22;        // executable, large-address aware, DLL
+    bytes[0x57] = 0x20;
+    bytes[0x58] = 0x0B;        // PE32+ optional header
+    bytes[0x59] = 0x02;
+    return bytes;
+}
+
+std::string NeStub()
+{
+    std::string ne(256, '\0');
+    ne.replace(0, 2, "MZ");
+    ne[0x3C] = (char)0x80;
+    ne.replace(0x80, 2, "NE");
+    return ne;
+}
+
 }  // namespace e2e

@@ -1,7 +1,9 @@
 // Small 32-bit x86 DLL images built in memory for the reader's tests: the
 // headers claim the whole file, so every rva is the offset itself, and the
 // tables hold what a case names (imports by name or ordinal, exports that
-// may forward, a delay-load entry, a manifest).
+// may forward, a delay-load entry, a manifest). Beside them, the first
+// bytes of files a loader refuses for what they are: a PE for another
+// processor and a 16-bit NE program.
 #pragma once
 
 #include <windows.h>
@@ -35,6 +37,15 @@ std::string BuildDll(const BuiltDll& dll);
 // string table (040904b0) with the strings given (empty ones left out).
 std::string BuildVersionInfo(WORD major, WORD minor, WORD build, WORD revision,
                              const std::string& productName, const std::string& companyName);
+
+// A PE header with no sections for the given processor: only the headers
+// a loader reads first (a PE32+ DLL's file header, SizeOfOptionalHeader
+// 0xF0), in 512 bytes.
+std::string ForeignPe(WORD machine);
+
+// A 16-bit NE program's first bytes: a DOS header whose e_lfanew points at
+// "NE", in 256 bytes.
+std::string NeStub();
 
 // Offsets of the fields a malformed case overwrites.
 const DWORD kBuiltNtOffset = 0x40;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "probes/pe_image.h"
-#include "probes/pe_image.h"
 #include "support/pe_builder.h"
 
 using namespace e2e;

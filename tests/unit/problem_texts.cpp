@@ -11,6 +11,7 @@
 #include "problems/runtime_packages.h"
 #include "problems/side_by_side.h"
 #include "probes/version_resource.h"
+#include "support/expected_texts.h"
 #include "support/pe_builder.h"
 
 using namespace e2e;
@@ -26,8 +27,6 @@ std::string ActionFor(const char* name)
     FormatPackageAction(row, name, text, sizeof text);
     return text;
 }
-
-const char kX86[] = ", x86 (32-bit), also on 64-bit Windows";
 
 TEST(RuntimePackages, EachWellKnownDllNamesItsPackage)
 {
@@ -99,19 +98,11 @@ TEST(RuntimePackages, NamePatterns)
 TEST(FileKinds, WhatAFileIsFromItsFirstBytes)
 {
     std::string pe = BuildDll({});
-    auto Foreign = [](WORD machine) {
-        std::string bytes(512, '\0');
-        bytes.replace(0, 2, "MZ");
-        bytes[0x3C] = 0x40;
-        bytes.replace(0x40, 4, std::string("PE\0\0", 4));
-        bytes[0x44] = (char)(machine & 0xFF);
-        bytes[0x45] = (char)(machine >> 8);
-        return bytes;
-    };
-    std::string ne(256, '\0');
-    ne.replace(0, 2, "MZ");
-    ne[0x3C] = (char)0x80;
-    ne.replace(0x80, 2, "NE");
+    // An x86 file header that says there is no optional header: the
+    // foreign header with everything behind its machine field cleared
+    // (SizeOfOptionalHeader 0, no characteristics, no magic).
+    std::string noOptionalHeader = ForeignPe(0x14C);
+    noOptionalHeader.replace(0x54, 6, std::string(6, '\0'));
     struct Case {
         const char* what;
         std::string bytes;
@@ -128,13 +119,13 @@ TEST(FileKinds, WhatAFileIsFromItsFirstBytes)
         {"RAR", std::string("Rar!\x1A\x07\x01\x00", 8), 0, kFileRar},
         {"7z", std::string("7z\xBC\xAF\x27\x1C\x00\x04", 8), 0, kFile7z},
         {"DOS", std::string("MZ") + std::string(100, '\0'), 0, kFileDos},
-        {"16-bit", ne, 0, kFileNe},
-        {"x64", Foreign(0x8664), 0, kFileX64},
-        {"ARM64", Foreign(0xAA64), 0, kFileArm64},
-        {"ARM", Foreign(0x1C4), 0, kFileArm},
-        {"Itanium", Foreign(0x200), 0, kFileItanium},
-        {"MIPS", Foreign(0x166), 0, kFileOtherCpu},
-        {"x86 with no optional header", Foreign(0x14C), 0, kFileDamagedPe},
+        {"16-bit", NeStub(), 0, kFileNe},
+        {"x64", ForeignPe(0x8664), 0, kFileX64},
+        {"ARM64", ForeignPe(0xAA64), 0, kFileArm64},
+        {"ARM", ForeignPe(0x1C4), 0, kFileArm},
+        {"Itanium", ForeignPe(0x200), 0, kFileItanium},
+        {"MIPS", ForeignPe(0x166), 0, kFileOtherCpu},
+        {"x86 with no optional header", noOptionalHeader, 0, kFileDamagedPe},
         {"text", "hello", 0, kFileNoProgram},
         {"one byte", "M", 0, kFileNoProgram},
     };

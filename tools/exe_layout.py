@@ -16,16 +16,11 @@ import sys
 import textwrap
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pe import (RT_MANIFEST, RT_VERSION, SCN_EXECUTE, SCN_WRITE, Pe, PeError,  # noqa: E402
-                image_checksum)
+from pe import (DOS_HEADER_SIZE, DYNAMIC_BASE, NX_COMPAT, RELOCATION_DIRECTORY,  # noqa: E402
+                RT_MANIFEST, RT_VERSION, SCN_EXECUTE, SCN_UNINITIALIZED, SCN_WRITE,
+                TLS_DIRECTORY, Pe, PeError, image_checksum)
 
-DOS_HEADER_SIZE = 0x40
-SCN_UNINITIALIZED = 0x00000080
 RESOURCE_KINDS = {RT_VERSION: "version block", RT_MANIFEST: "manifest"}
-TLS_DIRECTORY = 9
-RELOCATION_DIRECTORY = 5
-DYNAMIC_BASE = 0x0040
-NX_COMPAT = 0x0100
 
 
 def kind_of(section):

@@ -22,8 +22,21 @@ class PeError(Exception):
 
 Section = namedtuple("Section", "name va vsize rawsize rawptr flags")
 
+DOS_HEADER_SIZE = 0x40
+
+SCN_UNINITIALIZED = 0x00000080
 SCN_EXECUTE = 0x20000000
 SCN_WRITE = 0x80000000
+
+# The data directories read here, by index.
+IMPORT_DIRECTORY = 1
+RESOURCE_DIRECTORY = 2
+RELOCATION_DIRECTORY = 5
+TLS_DIRECTORY = 9
+
+# DllCharacteristics.
+DYNAMIC_BASE = 0x0040
+NX_COMPAT = 0x0100
 
 # The resource types the exe holds: its version block and its manifest.
 RT_VERSION = 16
@@ -32,9 +45,6 @@ RT_MANIFEST = 24
 # Type, name, language: a resource tree has no more levels than these.
 RESOURCE_LEVELS = 3
 
-# VS_VERSIONINFO, StringFileInfo or VarFileInfo, a string table or a Var,
-# a string: a version block nests no deeper.
-VERSION_LEVELS = 4
 VS_FIXEDFILEINFO_SIGNATURE = 0xFEEF04BD
 
 # The optional header's CheckSum field, from the header's start.
@@ -57,7 +67,7 @@ def image_checksum(data, checksum_offset):
 class Pe:
     def __init__(self, data):
         self.data = data
-        if len(data) < 0x40 or data[:2] != b"MZ":
+        if len(data) < DOS_HEADER_SIZE or data[:2] != b"MZ":
             raise PeError("no MZ header (file of %d bytes)" % len(data))
         (self.nt,) = self._unpack("<I", 0x3C, len(data), "DOS header")
         if self._bytes(self.nt, 4, len(data), "PE signature") != b"PE\0\0":
@@ -144,7 +154,7 @@ class Pe:
 
     def imports(self):
         """[(DLL name, [function name, or ordinal number, ...]), ...] in table order."""
-        rva, _ = self.dirs[1]
+        rva, _ = self.dirs[IMPORT_DIRECTORY]
         result = []
         if not rva:
             return result
@@ -169,7 +179,7 @@ class Pe:
 
     def resources(self):
         """(type, name, language, data rva, size, codepage, entry offset) per leaf."""
-        rva, _ = self.dirs[2]
+        rva, _ = self.dirs[RESOURCE_DIRECTORY]
         if not rva:
             return []
         base, end = self.locate(rva, "resource directory")
@@ -212,10 +222,10 @@ class Pe:
         tables = {}
         translations = []
 
-        def node(off, end, depth):
-            """(key, value bytes, value type, [(child offset, child end)], end)."""
-            if depth > VERSION_LEVELS:
-                raise PeError("version block nested deeper than %d levels" % VERSION_LEVELS)
+        # The walk below goes four levels down and no further: VS_VERSIONINFO,
+        # StringFileInfo or VarFileInfo, a string table or a Var, a string.
+        def node(off, end):
+            """(key, value bytes, [child offsets], end)."""
             if off + 6 > end:
                 raise PeError("version block node at %#x runs past its parent" % off)
             length, value_length, value_type = struct.unpack_from("<HHH", block, off)
@@ -245,9 +255,9 @@ class Pe:
                     break
                 children.append(child)
                 child = (child + child_length + 3) & ~3
-            return key, value, value_type, children, node_end
+            return key, value, children, node_end
 
-        key, value, _, children, root_end = node(0, len(block), 1)
+        key, value, children, root_end = node(0, len(block))
         if key != "VS_VERSION_INFO":
             raise PeError("version block named %r, not VS_VERSION_INFO" % key)
         if len(value) == 52:
@@ -255,13 +265,13 @@ class Pe:
             if fixed[0] != VS_FIXEDFILEINFO_SIGNATURE:
                 raise PeError("fixed file information signed %#x" % fixed[0])
         for child in children:
-            kind, _, _, grandchildren, child_end = node(child, root_end, 2)
+            kind, _, grandchildren, child_end = node(child, root_end)
             for table in grandchildren:
-                name, table_value, _, entries, table_end = node(table, child_end, 3)
+                name, table_value, entries, table_end = node(table, child_end)
                 if kind == "StringFileInfo":
                     strings = tables.setdefault(name, {})
                     for entry in entries:
-                        string_name, text, _, _, _ = node(entry, table_end, 4)
+                        string_name, text, _, _ = node(entry, table_end)
                         strings[string_name] = text.decode("utf-16-le").rstrip("\0")
                 elif kind == "VarFileInfo" and name == "Translation":
                     pairs = len(table_value) // 4
